@@ -5,7 +5,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/install-deps.sh
 
-if [ -f platform/CMakeLists.txt ]; then
+if [ -f platform/fltk/CMakeLists.txt ]; then
     cmake --preset native >/dev/null
     cmake --build --preset native --target ranquil
     exec build/native/ranquil
