@@ -1,0 +1,135 @@
+/*
+ * What a front end gives the core, and what it feeds in.
+ *
+ * The core runs the program on one thread. The modal loops (DialogBoxParamA,
+ * MessageBoxA) take input events from the core's queue and dispatch them;
+ * when the queue is empty they first have the dirty windows repainted
+ * (FrontEnd::Repaint) and then call FrontEnd::WaitForInput, which blocks
+ * until the front end has posted at least one event with core::Post (or
+ * returns false when the program is to end).
+ *
+ * A front end therefore:
+ *   - implements FrontEnd below and installs it with core::SetFrontEnd
+ *     before it calls WinMain(core::ProgramModule(), NULL, "", SW_SHOWDEFAULT);
+ *   - inside WaitForInput, turns real input into InputEvents and posts them;
+ *   - inside Repaint, draws a top-level window from its state in model.h
+ *     (the colours are already resolved there, through the colour messages).
+ * It keeps no state of its own about the windows: everything it draws is
+ * read from the model.
+ */
+
+#ifndef RANQUIL_CORE_FRONTEND_H
+#define RANQUIL_CORE_FRONTEND_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "model.h"
+
+namespace core
+{
+
+/* Modifier keys held during an event; they combine. */
+enum Modifier : unsigned
+{
+    ModNone = 0,
+    ModShift = 1,
+    ModCtrl = 2,
+    ModAlt = 4,
+};
+
+struct InputEvent
+{
+    enum class Type
+    {
+        KeyDown,   /* key: a virtual key (VK_...), mods; repeats arrive as more KeyDowns */
+        KeyUp,     /* key, mods */
+        Text,      /* text: the characters a key press produced, UTF-8; not for
+                      Ctrl or Alt combinations, and not for Enter, Tab, Escape
+                      or Backspace (those are keys only) */
+        MouseDown, /* x, y, button, clicks */
+        MouseUp,   /* x, y, button */
+        MouseMove, /* x, y (only while a button is held matters) */
+        Close,     /* the close box or the window manager's close of window */
+        Activate,  /* the user brought window to the front */
+    };
+    Type type = Type::KeyDown;
+    HWND window = nullptr; /* the top-level window the event is for (mouse, close,
+                              activate); keys and text go to the active window */
+    int key = 0;           /* VK_... */
+    unsigned mods = ModNone;
+    std::string text;    /* UTF-8 */
+    int x = 0, y = 0;    /* client coordinates of window; the menu bar is at y < 0 */
+    int button = 1;      /* 1 left, 2 middle, 3 right */
+    int clicks = 0;      /* 1 a single press, 2 the second press of a double-click;
+                            0: the core counts, by time and place, with
+                            FrontEnd::DoubleClickTime */
+    unsigned timeMs = 0; /* when, in milliseconds, for the core's own count */
+};
+
+class FrontEnd
+{
+  public:
+    virtual ~FrontEnd() = default;
+
+    /*
+     * Blocks until input has arrived and has been posted with core::Post;
+     * returns true then. Returns false when the program is to end (the
+     * display went away, the scenario ended): the modal loops then unwind
+     * and WinMain returns.
+     */
+    virtual bool WaitForInput() = 0;
+
+    /* Font metrics of a dialog font ("MS Sans Serif", 8 point): the base units
+     * (average character width and height, pixels), and the size of a 1252
+     * string in that font (without '&' processing: the core strips them). */
+    virtual int BaseUnitX() const = 0;
+    virtual int BaseUnitY() const = 0;
+    virtual int TextWidth(const std::string &ansi) const = 0;
+    virtual int TextHeight() const = 0;
+
+    /* The clipboard, as UTF-8 text; the core converts at its side. */
+    virtual std::string GetClipboard() = 0;
+    virtual void SetClipboard(const std::string &utf8) = 0;
+
+    /* The desktop's double-click time, in milliseconds. */
+    virtual unsigned DoubleClickTime() const
+    {
+        return 500;
+    }
+
+    /* A top-level window opened (its rect, caption, menu and controls are
+     * set), or closes (the object is still valid during the call). */
+    virtual void WindowOpened(Dialog *window) = 0;
+    virtual void WindowClosed(Dialog *window) = 0;
+
+    /* The window's state changed: draw it again. Called only when the loop is
+     * idle, once for each window that changed; the colours are fresh. */
+    virtual void Repaint(Dialog *window) = 0;
+
+    /* The active window changed (a modal box opened or closed). */
+    virtual void WindowActivated(Dialog *window)
+    {
+        (void)window;
+    }
+};
+
+/* The front end in use; the core does not own it. */
+void SetFrontEnd(FrontEnd *frontEnd);
+FrontEnd *GetFrontEnd();
+
+/* Queues one input event for the modal loop. Call it from WaitForInput (or
+ * before the loop runs); the event is handled once WaitForInput returns. */
+void Post(const InputEvent &event);
+
+/* The module handle of the program, built from its embedded resources. */
+HINSTANCE ProgramModule();
+
+/* The application icon (IDI_APPICON of the program's module), for the
+ * desktop's window icon; null if it cannot be decoded. */
+HICON ApplicationIcon();
+
+} // namespace core
+
+#endif
