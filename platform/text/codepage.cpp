@@ -1,0 +1,254 @@
+/*
+ * windows-1252 and Unicode. The tables are written out here: the code page
+ * is small and fixed, and the conversion of one byte is one look-up. Only
+ * the composition of accented letters is left to ICU.
+ */
+
+#include "text/codepage.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+namespace text
+{
+
+namespace
+{
+
+/*
+ * 0x80 to 0x9F, where 1252 differs from ISO 8859-1. The five undefined
+ * bytes stand for the C1 controls of the same value.
+ */
+const char16_t kHighHalf[32] = {
+    0x20AC, // 0x80 euro sign
+    0x0081, // 0x81 undefined
+    0x201A, // 0x82 single low-9 quotation mark
+    0x0192, // 0x83 small f with hook
+    0x201E, // 0x84 double low-9 quotation mark
+    0x2026, // 0x85 horizontal ellipsis
+    0x2020, // 0x86 dagger
+    0x2021, // 0x87 double dagger
+    0x02C6, // 0x88 modifier letter circumflex accent
+    0x2030, // 0x89 per mille sign
+    0x0160, // 0x8A capital S with caron
+    0x2039, // 0x8B single left-pointing angle quotation mark
+    0x0152, // 0x8C capital ligature OE
+    0x008D, // 0x8D undefined
+    0x017D, // 0x8E capital Z with caron
+    0x008F, // 0x8F undefined
+    0x0090, // 0x90 undefined
+    0x2018, // 0x91 left single quotation mark
+    0x2019, // 0x92 right single quotation mark
+    0x201C, // 0x93 left double quotation mark
+    0x201D, // 0x94 right double quotation mark
+    0x2022, // 0x95 bullet
+    0x2013, // 0x96 en dash
+    0x2014, // 0x97 em dash
+    0x02DC, // 0x98 small tilde
+    0x2122, // 0x99 trade mark sign
+    0x0161, // 0x9A small s with caron
+    0x203A, // 0x9B single right-pointing angle quotation mark
+    0x0153, // 0x9C small ligature oe
+    0x009D, // 0x9D undefined
+    0x017E, // 0x9E small z with caron
+    0x0178, // 0x9F capital Y with diaeresis
+};
+
+const char32_t kInvalid = 0xFFFD;
+
+/* The 1252 byte for a Unicode character, or -1 if the code page lacks it. */
+int UnicodeToAnsiChar(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+    {
+        return static_cast<int>(c);
+    }
+    for (int i = 0; i < 32; ++i)
+    {
+        if (kHighHalf[i] == c)
+        {
+            return 0x80 + i;
+        }
+    }
+    return -1;
+}
+
+bool IsAscii(std::string_view s)
+{
+    for (char c : s)
+    {
+        if (static_cast<unsigned char>(c) >= 0x80)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* A UTF-8 lead byte: the length of its sequence and the range of the next byte. */
+struct Lead
+{
+    int length;
+    unsigned char low;
+    unsigned char high;
+};
+
+/* Table 3-7 of the Unicode standard: no overlong forms, surrogates or values above U+10FFFF. */
+bool DescribeLead(unsigned char b, Lead &lead)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+    {
+        lead = {2, 0x80, 0xBF};
+    }
+    else if (b >= 0xE0 && b <= 0xEF)
+    {
+        lead = {3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+                static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
+    }
+    else if (b >= 0xF0 && b <= 0xF4)
+    {
+        lead = {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+                static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+/*
+ * Decodes UTF-8 into UTF-16. Each ill-formed sequence (its longest start
+ * that could still have become a character, or one stray byte) becomes one
+ * U+FFFD.
+ */
+icu::UnicodeString DecodeUtf8(std::string_view s)
+{
+    icu::UnicodeString out;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        Lead lead;
+        if (b < 0x80)
+        {
+            out.append(static_cast<UChar>(b));
+            ++i;
+            continue;
+        }
+        if (!DescribeLead(b, lead))
+        {
+            out.append(static_cast<UChar32>(kInvalid));
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x7F >> lead.length);
+        size_t k = 1;
+        for (; k < static_cast<size_t>(lead.length) && i + k < s.size(); ++k)
+        {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if (t < (k == 1 ? lead.low : 0x80) || t > (k == 1 ? lead.high : 0xBF))
+            {
+                break;
+            }
+            c = (c << 6) | (t & 0x3F);
+        }
+        const bool complete = k == static_cast<size_t>(lead.length);
+        out.append(static_cast<UChar32>(complete ? c : kInvalid));
+        i += k;
+    }
+    return out;
+}
+
+/* Composes, then maps each character to its 1252 byte or '?'. */
+std::string ComposeToAnsi(const icu::UnicodeString &unicode)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
+    icu::UnicodeString composed;
+    if (U_SUCCESS(status))
+    {
+        composed = nfc->normalize(unicode, status);
+    }
+    if (U_FAILURE(status))
+    {
+        composed = unicode; // without the data, convert the text as it stands
+    }
+
+    std::string out;
+    out.reserve(static_cast<size_t>(composed.length()));
+    for (int32_t i = 0; i < composed.length(); i = composed.moveIndex32(i, 1))
+    {
+        const UChar32 c = composed.char32At(i);
+        // An unpaired surrogate comes back as itself, and 1252 lacks it.
+        const int byte = UnicodeToAnsiChar(static_cast<char32_t>(c));
+        out.push_back(byte < 0 ? kReplacement : static_cast<char>(byte));
+    }
+    return out;
+}
+
+} // namespace
+
+char16_t AnsiCharToUnicode(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+    {
+        return kHighHalf[byte - 0x80];
+    }
+    return byte;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8)
+{
+    if (IsAscii(utf8))
+    {
+        return std::string(utf8);
+    }
+    return ComposeToAnsi(DecodeUtf8(utf8));
+}
+
+std::string AnsiToUtf8(std::string_view ansi)
+{
+    std::string out;
+    out.reserve(ansi.size());
+    for (char ch : ansi)
+    {
+        const char32_t c = AnsiCharToUnicode(static_cast<unsigned char>(ch));
+        if (c < 0x80)
+        {
+            out.push_back(static_cast<char>(c));
+        }
+        else if (c < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToAnsi(std::u16string_view utf16)
+{
+    const icu::UnicodeString unicode(false, reinterpret_cast<const UChar *>(utf16.data()),
+                                     static_cast<int32_t>(utf16.size()));
+    return ComposeToAnsi(unicode);
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi)
+{
+    std::u16string out;
+    out.reserve(ansi.size());
+    for (char ch : ansi)
+    {
+        out.push_back(AnsiCharToUnicode(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
+} // namespace text
