@@ -7,6 +7,13 @@ namespace text
 
 void ItemList::MoveGapTo(size_t index)
 {
+    if (GapLength() == 0)
+    {
+        // An empty gap stands anywhere; moving items across it would move them onto themselves.
+        gapStart_ = index;
+        gapEnd_ = index;
+        return;
+    }
     // Items between the gap and index cross it, one move each.
     while (gapStart_ > index)
     {
