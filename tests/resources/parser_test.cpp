@@ -1,0 +1,371 @@
+/*
+ * The readers of the resource formats on real and on broken input. The real
+ * input is the program's own compiled resources; every broken input lives in
+ * a buffer of exactly its size, so that a read past the end shows under the
+ * address sanitizer.
+ */
+
+#include "embedded.h"
+#include "resources.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+/* Little-endian writer for hand-made inputs. */
+struct Builder
+{
+    Bytes bytes;
+
+    Builder &U16(unsigned v)
+    {
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+        return *this;
+    }
+    Builder &U32(uint32_t v)
+    {
+        return U16(v & 0xFFFF).U16(v >> 16);
+    }
+    Builder &Str(const std::u16string &s, bool terminated = true)
+    {
+        for (char16_t c : s)
+        {
+            U16(c);
+        }
+        return terminated ? U16(0) : *this;
+    }
+    Builder &Align4()
+    {
+        while (bytes.size() % 4 != 0)
+        {
+            bytes.push_back(0);
+        }
+        return *this;
+    }
+};
+
+std::vector<res::ResourceEntry> Embedded()
+{
+    std::vector<res::ResourceEntry> entries;
+    EXPECT_TRUE(res::ParseResFile(ranquil_resource_data, ranquil_resource_size, entries));
+    return entries;
+}
+
+using Parse = std::function<bool(const uint8_t *, size_t)>;
+
+struct Format
+{
+    const char *what;
+    uint16_t type, id;
+    Parse parse;
+};
+
+const std::vector<Format> FORMATS = {
+    {"main dialog", res::RT_DIALOG, 100,
+     [](const uint8_t *d, size_t n) {
+         res::DialogTemplate t;
+         return res::ParseDialogTemplate(d, n, t);
+     }},
+    {"About dialog", res::RT_DIALOG, 101,
+     [](const uint8_t *d, size_t n) {
+         res::DialogTemplate t;
+         return res::ParseDialogTemplate(d, n, t);
+     }},
+    {"menu", res::RT_MENU, 100,
+     [](const uint8_t *d, size_t n) {
+         std::vector<res::MenuItemTemplate> m;
+         return res::ParseMenuTemplate(d, n, m);
+     }},
+    {"icon group", res::RT_GROUP_ICON, 100,
+     [](const uint8_t *d, size_t n) {
+         std::vector<res::IconGroupEntry> g;
+         return res::ParseIconGroup(d, n, g);
+     }},
+    {"icon image", res::RT_ICON, 1,
+     [](const uint8_t *d, size_t n) {
+         res::IconImage i;
+         return res::DecodeIconImage(d, n, i);
+     }},
+};
+
+/* Every byte of these resources is needed: each shorter piece is refused, the whole accepted. */
+TEST(ResourceFormats, EveryTruncationOfARealResourceIsRefused)
+{
+    const std::vector<res::ResourceEntry> entries = Embedded();
+    for (const Format &f : FORMATS)
+    {
+        SCOPED_TRACE(f.what);
+        const res::ResourceEntry *e = res::FindResource(entries, f.type, f.id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(f.parse(e->data, e->size));
+        for (size_t n = 0; n < e->size; ++n)
+        {
+            Bytes piece(e->data, e->data + n);
+            EXPECT_FALSE(f.parse(piece.data(), piece.size()))
+                << "accepted the first " << n << " of " << e->size << " bytes";
+        }
+    }
+}
+
+/* A cut .res file yields at most the whole entries before the cut, never a made-up one. */
+TEST(ResourceFormats, TruncatedResFileGivesOnlyWholeEntries)
+{
+    const std::vector<res::ResourceEntry> whole = Embedded();
+    ASSERT_EQ(whole.size(), 6u);
+    for (size_t n = 0; n < ranquil_resource_size; ++n)
+    {
+        Bytes piece(ranquil_resource_data, ranquil_resource_data + n);
+        std::vector<res::ResourceEntry> entries;
+        if (!res::ParseResFile(piece.data(), piece.size(), entries))
+        {
+            continue;
+        }
+        ASSERT_LE(entries.size(), whole.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            EXPECT_EQ(entries[i].size, whole[i].size) << "cut at " << n;
+            EXPECT_EQ(entries[i].data - piece.data(), whole[i].data - ranquil_resource_data);
+        }
+    }
+}
+
+/* One resource file entry: header sizes as given, type 5, name 7. */
+Bytes ResEntry(uint32_t dataSize, uint32_t headerSize, size_t actualData)
+{
+    Builder b;
+    b.U32(dataSize).U32(headerSize).U16(0xFFFF).U16(5).U16(0xFFFF).U16(7);
+    b.U32(0).U16(0x30).U16(0x0409).U32(0).U32(0);
+    b.bytes.resize(b.bytes.size() + actualData, 0xAB);
+    return b.bytes;
+}
+
+TEST(ResourceFormats, ResFileHeadersThatDoNotFitAreRefused)
+{
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+        bool ok;
+    };
+    Builder unterminatedName;
+    unterminatedName.U32(0).U32(32).Str(u"DIALOGNAMEWITHOUTEND", false);
+    const std::vector<Case> cases = {
+        {"a sound entry", ResEntry(4, 32, 4), true},
+        {"data past the end", ResEntry(8, 32, 4), false},
+        {"a data size that wraps around", ResEntry(0xFFFFFFF8u, 32, 4), false},
+        {"a header size past the end", ResEntry(4, 0xFFFFFFF0u, 4), false},
+        {"a header too short for its fields", ResEntry(4, 20, 16), false},
+        {"a type name without terminator", unterminatedName.bytes, false},
+        {"a lone length field", Bytes{4, 0, 0}, false},
+    };
+    for (const Case &c : cases)
+    {
+        std::vector<res::ResourceEntry> entries;
+        EXPECT_EQ(res::ParseResFile(c.bytes.data(), c.bytes.size(), entries), c.ok) << c.what;
+    }
+
+    std::vector<res::ResourceEntry> entries;
+    Bytes sound = ResEntry(4, 32, 4);
+    ASSERT_TRUE(res::ParseResFile(sound.data(), sound.size(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type.id, 5);
+    EXPECT_EQ(entries[0].name.id, 7);
+    EXPECT_EQ(entries[0].language, 0x0409);
+    EXPECT_EQ(entries[0].data, sound.data() + 32);
+    EXPECT_EQ(entries[0].size, 4u);
+}
+
+/* A classic template with one control, its class and title given by the caller. */
+Bytes Dialog(const std::function<void(Builder &)> &control)
+{
+    Builder b;
+    b.U32(0x80C80040).U32(0).U16(1).U16(1).U16(2).U16(3).U16(4); /* DS_SETFONT among the styles */
+    b.U16(0).U16(0).Str(u"Title").U16(8).Str(u"Font");
+    b.Align4().U32(0x50000000).U32(0).U16(5).U16(6).U16(7).U16(8).U16(42);
+    control(b);
+    return b.bytes;
+}
+
+TEST(ResourceFormats, DialogTemplatesOfEveryShape)
+{
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+        bool ok;
+        std::u16string className; /* empty: the atom */
+        uint16_t atom;
+        size_t creationData;
+    };
+    Builder extended;
+    extended.U16(1).U16(0xFFFF).U32(0).U32(0).U32(0x80C80040).U16(0);
+    extended.bytes.resize(64, 0);
+    const std::vector<Case> cases = {
+        {"an atom", Dialog([](Builder &b) { b.U16(0xFFFF).U16(0x80).Str(u"OK").U16(0); }), true,
+         u"", 0x80, 0},
+        {"a predefined class by name, in any case",
+         Dialog([](Builder &b) { b.Str(u"lIsTbOx").Str(u"").U16(0); }), true, u"", 0x83, 0},
+        {"a class of its own", Dialog([](Builder &b) { b.Str(u"Buttons").Str(u"").U16(0); }), true,
+         u"Buttons", 0, 0},
+        {"creation data",
+         Dialog([](Builder &b) { b.U16(0xFFFF).U16(0x82).Str(u"").U16(4).U32(0x01020304); }), true,
+         u"", 0x82, 4},
+        {"creation data past the end",
+         Dialog([](Builder &b) { b.U16(0xFFFF).U16(0x82).Str(u"").U16(6).U32(0x01020304); }), false,
+         u"", 0, 0},
+        {"a title without terminator",
+         Dialog([](Builder &b) { b.U16(0xFFFF).U16(0x80).Str(u"OK", false); }), false, u"", 0, 0},
+        {"a class name without terminator", Dialog([](Builder &b) { b.Str(u"Button", false); }),
+         false, u"", 0, 0},
+        {"an extended template", extended.bytes, false, u"", 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        res::DialogTemplate t;
+        ASSERT_EQ(res::ParseDialogTemplate(c.bytes.data(), c.bytes.size(), t), c.ok) << c.what;
+        if (!c.ok)
+        {
+            continue;
+        }
+        EXPECT_EQ(t.title, u"Title") << c.what;
+        EXPECT_EQ(t.pointSize, 8) << c.what;
+        EXPECT_EQ(t.typeface, u"Font") << c.what;
+        ASSERT_EQ(t.items.size(), 1u) << c.what;
+        const res::DialogItemTemplate &item = t.items[0];
+        EXPECT_EQ(item.id, 42) << c.what;
+        EXPECT_EQ(item.cy, 8) << c.what;
+        EXPECT_EQ(item.windowClass.name, c.className) << c.what;
+        EXPECT_EQ(item.windowClass.id, c.atom) << c.what;
+        EXPECT_EQ(item.creationData.size(), c.creationData) << c.what;
+    }
+}
+
+TEST(ResourceFormats, MenuTemplatesOfEveryShape)
+{
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+        bool ok;
+    };
+    Builder nested;
+    nested.U16(0).U16(0);
+    for (int i = 0; i < 10000; ++i)
+    {
+        nested.U16(0x10).Str(u"");
+    }
+    Builder extended, noEnd, unterminated;
+    extended.U16(1).U16(4).U32(0).U32(0).U32(0).U16(0x80).Str(u"x");
+    noEnd.U16(0).U16(0).U16(0).U16(1).Str(u"Item");
+    unterminated.U16(0).U16(0).U16(0x80).U16(1).Str(u"Item", false);
+    const std::vector<Case> cases = {
+        {"an extended menu", extended.bytes, false},
+        {"no item with the end flag", noEnd.bytes, false},
+        {"a text without terminator", unterminated.bytes, false},
+        {"pop-ups nested ten thousand deep", nested.bytes, false},
+    };
+    for (const Case &c : cases)
+    {
+        std::vector<res::MenuItemTemplate> menu;
+        EXPECT_EQ(res::ParseMenuTemplate(c.bytes.data(), c.bytes.size(), menu), c.ok) << c.what;
+    }
+}
+
+/* A 2 x 2 icon image: the given colour bits, rows bottom-up, then the mask rows. */
+Bytes Icon(uint16_t bits, const std::vector<uint32_t> &palette, const Bytes &colourRows,
+           const Bytes &maskRows, uint32_t compression = 0, int32_t width = 2)
+{
+    Builder b;
+    b.U32(40).U32(static_cast<uint32_t>(width)).U32(4).U16(1).U16(bits).U32(compression);
+    b.U32(0).U32(0).U32(0).U32(static_cast<uint32_t>(palette.size())).U32(0);
+    for (uint32_t c : palette)
+    {
+        b.U32(c);
+    }
+    b.bytes.insert(b.bytes.end(), colourRows.begin(), colourRows.end());
+    b.bytes.insert(b.bytes.end(), maskRows.begin(), maskRows.end());
+    return b.bytes;
+}
+
+TEST(ResourceFormats, IconImagesDecodeTopRowFirstWithTheMask)
+{
+    const uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF, T = 0;
+    const std::vector<uint32_t> palette = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+    /* Mask: bottom row clear, top row's right pixel masked (bit 6 of its first byte). */
+    const Bytes mask = {0x00, 0, 0, 0, 0x40, 0, 0, 0};
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+        std::vector<uint32_t> pixels; /* top row first */
+    };
+    const std::vector<Case> cases = {
+        {"1 bit",
+         Icon(1, {0x00FF0000, 0x000000FF}, {0x40, 0, 0, 0, 0x80, 0, 0, 0}, mask),
+         {B, T, R, B}},
+        {"4 bits", Icon(4, palette, {0x23, 0, 0, 0, 0x01, 0, 0, 0}, mask), {R, T, B, W}},
+        {"8 bits", Icon(8, palette, {2, 3, 0, 0, 0, 1, 0, 0}, mask), {R, T, B, W}},
+        {"24 bits, blue green red",
+         Icon(24, {}, {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, mask),
+         {R, T, B, G}},
+        {"32 bits with alpha, which overrules the mask",
+         Icon(32, {}, {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80, 0, 0, 0xFF, 0xFF, 9, 9, 9, 0}, mask),
+         {R, T, B, 0x8000FF00}},
+    };
+    for (const Case &c : cases)
+    {
+        res::IconImage image;
+        ASSERT_TRUE(res::DecodeIconImage(c.bytes.data(), c.bytes.size(), image)) << c.what;
+        EXPECT_EQ(image.width, 2) << c.what;
+        EXPECT_EQ(image.height, 2) << c.what;
+        EXPECT_EQ(image.pixels, c.pixels) << c.what;
+    }
+}
+
+TEST(ResourceFormats, IconImagesAndGroupsThatCannotBeDecodedAreRefused)
+{
+    const Bytes rows = {0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+    };
+    const std::vector<Case> images = {
+        {"a compressed image", Icon(8, {0}, rows, rows, 1)},
+        {"16 bits per pixel", Icon(16, {}, rows, rows)},
+        {"more colours than the bits can name", Icon(1, {0, 0, 0}, rows, rows)},
+        {"a width no icon has", Icon(8, {0}, rows, rows, 0, 0x7FFFFFFF)},
+        {"a negative width", Icon(8, {0}, rows, rows, 0, -2)},
+        {"no mask", Icon(8, {0}, rows, {})},
+        {"a PNG image", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0}},
+    };
+    for (const Case &c : images)
+    {
+        res::IconImage image;
+        EXPECT_FALSE(res::DecodeIconImage(c.bytes.data(), c.bytes.size(), image)) << c.what;
+    }
+
+    Builder cursors;
+    cursors.U16(0).U16(2).U16(1).U16(0x2020).U16(0).U16(1).U16(1).U32(308).U16(1);
+    Builder missing;
+    missing.U16(0).U16(1).U16(2).U16(0x2020).U16(0).U16(1).U16(8).U32(2216).U16(1);
+    const std::vector<Case> groups = {
+        {"a cursor group", cursors.bytes},
+        {"fewer entries than counted", missing.bytes},
+    };
+    for (const Case &c : groups)
+    {
+        std::vector<res::IconGroupEntry> entries;
+        EXPECT_FALSE(res::ParseIconGroup(c.bytes.data(), c.bytes.size(), entries)) << c.what;
+    }
+}
+
+} // namespace
