@@ -287,7 +287,10 @@ bool ParseResFile(const uint8_t *data, size_t size, std::vector<ResourceEntry> &
         entry.data = data + start + headerSize;
         entry.size = dataSize;
 
-        file.Skip(headerSize - 8 + dataSize);
+        if (!file.Skip(headerSize - 8 + dataSize))
+        {
+            return false;
+        }
         /* Each entry starts on a four-byte boundary; the padding after the last may be missing. */
         if (!file.Align(4))
         {

@@ -256,21 +256,28 @@ TEST(ResourceFormats, MenuTemplatesOfEveryShape)
         Bytes bytes;
         bool ok;
     };
+    /* Sound in form, but deeper than any menu goes: refused rather than recursed into. */
     Builder nested;
     nested.U16(0).U16(0);
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 100; ++i)
     {
-        nested.U16(0x10).Str(u"");
+        nested.U16(0x10 | 0x80).Str(u"Deeper");
     }
+    nested.U16(0x80).U16(1).Str(u"Item");
+    Builder threeLevels;
+    threeLevels.U16(0).U16(0).U16(0x10).Str(u"File").U16(0x90).Str(u"Recent");
+    threeLevels.U16(0x80).U16(7).Str(u"One").U16(0x80).U16(9).Str(u"Exit");
+    threeLevels.U16(0x80).U16(8).Str(u"Help");
     Builder extended, noEnd, unterminated;
     extended.U16(1).U16(4).U32(0).U32(0).U32(0).U16(0x80).Str(u"x");
     noEnd.U16(0).U16(0).U16(0).U16(1).Str(u"Item");
     unterminated.U16(0).U16(0).U16(0x80).U16(1).Str(u"Item", false);
     const std::vector<Case> cases = {
+        {"pop-ups three levels deep", threeLevels.bytes, true},
         {"an extended menu", extended.bytes, false},
         {"no item with the end flag", noEnd.bytes, false},
         {"a text without terminator", unterminated.bytes, false},
-        {"pop-ups nested ten thousand deep", nested.bytes, false},
+        {"pop-ups nested a hundred deep", nested.bytes, false},
     };
     for (const Case &c : cases)
     {
