@@ -1,34 +1,27 @@
 #include "text/item_list.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace text
 {
 
 void ItemList::MoveGapTo(size_t index)
 {
-    if (GapLength() == 0)
+    // The items between the gap and index cross it.
+    if (index < gapStart_)
     {
-        // An empty gap stands anywhere; moving items across it would move them onto themselves.
-        gapStart_ = index;
-        gapEnd_ = index;
-        return;
+        std::copy_backward(order_.begin() + static_cast<ptrdiff_t>(index),
+                           order_.begin() + static_cast<ptrdiff_t>(gapStart_),
+                           order_.begin() + static_cast<ptrdiff_t>(gapEnd_));
     }
-    // Items between the gap and index cross it, one move each.
-    while (gapStart_ > index)
+    else if (index > gapStart_)
     {
-        --gapStart_;
-        --gapEnd_;
-        slots_[gapEnd_] = std::move(slots_[gapStart_]);
-        slots_[gapStart_].clear();
+        std::copy(order_.begin() + static_cast<ptrdiff_t>(gapEnd_),
+                  order_.begin() + static_cast<ptrdiff_t>(gapEnd_ + (index - gapStart_)),
+                  order_.begin() + static_cast<ptrdiff_t>(gapStart_));
     }
-    while (gapStart_ < index)
-    {
-        slots_[gapStart_] = std::move(slots_[gapEnd_]);
-        slots_[gapEnd_].clear();
-        ++gapStart_;
-        ++gapEnd_;
-    }
+    gapEnd_ = index + GapLength();
+    gapStart_ = index;
 }
 
 void ItemList::Grow()
@@ -36,21 +29,16 @@ void ItemList::Grow()
     // Doubling keeps appends O(1) amortized; the new room becomes the gap.
     const size_t count = size();
     const size_t capacity = count < 8 ? 16 : count * 2;
-    std::vector<std::string> slots(capacity);
+    std::vector<Handle> order(capacity);
     const size_t newGapEnd = capacity - (count - gapStart_);
-    for (size_t k = 0; k < gapStart_; ++k)
-    {
-        slots[k] = std::move(slots_[k]);
-    }
-    for (size_t k = gapEnd_; k < slots_.size(); ++k)
-    {
-        slots[newGapEnd + (k - gapEnd_)] = std::move(slots_[k]);
-    }
-    slots_.swap(slots);
+    std::copy(order_.begin(), order_.begin() + static_cast<ptrdiff_t>(gapStart_), order.begin());
+    std::copy(order_.begin() + static_cast<ptrdiff_t>(gapEnd_), order_.end(),
+              order.begin() + static_cast<ptrdiff_t>(newGapEnd));
+    order_.swap(order);
     gapEnd_ = newGapEnd;
 }
 
-bool ItemList::Insert(size_t index, std::string text)
+bool ItemList::Insert(size_t index, std::string_view text)
 {
     if (index > size())
     {
@@ -60,8 +48,20 @@ bool ItemList::Insert(size_t index, std::string text)
     {
         Grow();
     }
+    Handle handle;
+    if (free_.empty())
+    {
+        handle = static_cast<Handle>(pool_.size());
+        pool_.emplace_back(text);
+    }
+    else
+    {
+        handle = free_.back();
+        free_.pop_back();
+        pool_[handle].assign(text.data(), text.size());
+    }
     MoveGapTo(index);
-    slots_[gapStart_] = std::move(text);
+    order_[gapStart_] = handle;
     ++gapStart_;
     return true;
 }
@@ -73,14 +73,18 @@ bool ItemList::Erase(size_t index)
         return false;
     }
     MoveGapTo(index);
-    slots_[gapEnd_] = std::string();
+    const Handle handle = order_[gapEnd_];
+    pool_[handle].clear();
+    free_.push_back(handle);
     ++gapEnd_;
     return true;
 }
 
 void ItemList::Clear()
 {
-    std::vector<std::string>().swap(slots_);
+    std::vector<Handle>().swap(order_);
+    std::vector<std::string>().swap(pool_);
+    std::vector<Handle>().swap(free_);
     gapStart_ = 0;
     gapEnd_ = 0;
 }
