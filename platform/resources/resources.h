@@ -83,7 +83,8 @@ struct DialogItemTemplate
     uint16_t id = 0;
     NameOrId windowClass; /* a predefined class as its atom (ATOM_BUTTON...), also when the
                              template names it by a string such as "BUTTON" */
-    NameOrId title;       /* a text, or a resource number (an icon of a static) */
+    NameOrId title;       /* a text, or a resource number (an icon of a static); an empty
+                             text reads as id 0 */
     std::vector<uint8_t> creationData;
 };
 
