@@ -8,5 +8,6 @@ string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
 file(WRITE ${OUTPUT}
     "// Generated from the compiled resource script; do not edit.\n"
     "#include \"embedded.h\"\n\n"
-    "extern const unsigned char ranquil_resource_data[] = {\n    ${bytes}\n};\n"
+    "// Four-byte aligned, as the entries of the file are.\n"
+    "alignas(4) extern const unsigned char ranquil_resource_data[] = {\n    ${bytes}\n};\n"
     "extern const size_t ranquil_resource_size = ${size};\n")
