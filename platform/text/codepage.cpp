@@ -240,14 +240,19 @@ std::string Utf16ToAnsi(std::u16string_view utf16)
     return ComposeToAnsi(unicode);
 }
 
-std::u16string AnsiToUtf16(std::string_view ansi)
+void AnsiToUtf16(std::string_view ansi, char16_t *out)
 {
-    std::u16string out;
-    out.reserve(ansi.size());
     for (char ch : ansi)
     {
-        out.push_back(AnsiCharToUnicode(static_cast<unsigned char>(ch)));
+        const unsigned char byte = static_cast<unsigned char>(ch);
+        *out++ = (byte & 0xE0) == 0x80 ? kHighHalf[byte - 0x80] : byte;
     }
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi)
+{
+    std::u16string out(ansi.size(), u'\0');
+    AnsiToUtf16(ansi, out.data());
     return out;
 }
 

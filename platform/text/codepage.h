@@ -45,6 +45,9 @@ std::u16string AnsiToUtf16(std::string_view ansi);
 /* The Unicode character that one 1252 byte stands for. */
 char16_t AnsiCharToUnicode(unsigned char byte);
 
+/* AnsiToUtf16 into a buffer of at least ansi.size() code units. */
+void AnsiToUtf16(std::string_view ansi, char16_t *out);
+
 } // namespace text
 
 #endif

@@ -180,22 +180,14 @@ int CompareMarks(std::string_view a, std::string_view b)
 class Utf16Text
 {
   public:
-    explicit Utf16Text(std::string_view ansi)
+    explicit Utf16Text(std::string_view ansi) : length_(static_cast<int32_t>(ansi.size()))
     {
-        length_ = static_cast<int32_t>(ansi.size());
-        if (ansi.size() <= kInline)
+        if (ansi.size() > kInline)
         {
-            for (size_t k = 0; k < ansi.size(); ++k)
-            {
-                inline_[k] = AnsiCharToUnicode(static_cast<unsigned char>(ansi[k]));
-            }
-            data_ = inline_;
+            heap_.reset(new char16_t[ansi.size()]);
+            data_ = heap_.get();
         }
-        else
-        {
-            heap_ = AnsiToUtf16(ansi);
-            data_ = heap_.data();
-        }
+        AnsiToUtf16(ansi, data_);
     }
     Utf16Text(const Utf16Text &) = delete;
     Utf16Text &operator=(const Utf16Text &) = delete;
@@ -211,10 +203,10 @@ class Utf16Text
 
   private:
     static constexpr size_t kInline = 128;
-    UChar inline_[kInline];
-    std::u16string heap_;
-    const UChar *data_ = nullptr;
-    int32_t length_ = 0;
+    char16_t inline_[kInline];
+    std::unique_ptr<char16_t[]> heap_;
+    char16_t *data_ = inline_;
+    int32_t length_;
 };
 
 /* Without collation data: ASCII letters folded, then bytes. */
