@@ -1,0 +1,58 @@
+#include "dialog_font.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+
+namespace fltkfe
+{
+
+int PointsToPixels(int points)
+{
+    return (points * kLogicalDpi + 36) / 72;
+}
+
+DialogFont MatchDialogFont(const std::string &face, int points)
+{
+    DialogFont font;
+    font.pixelSize = PointsToPixels(points);
+    if (!FcInit())
+        return font;
+
+    /* The face first, so that a machine that has it or aliases it gets it;
+     * then the usual stand-ins for the platform's sans fonts, whose metrics
+     * give dialogs the platform's proportions; then fontconfig's own sans. */
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face.c_str()));
+    for (const char *standIn : {"Arial", "Helvetica"})
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(standIn));
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, font.pixelSize);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    if (match)
+    {
+        FcChar8 *value = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
+            font.family = reinterpret_cast<const char *>(value);
+        if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+            font.file = reinterpret_cast<const char *>(value);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return font;
+}
+
+BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight)
+{
+    BaseUnits units;
+    units.cx = static_cast<int>(std::lround(sampleWidth / 52.0));
+    units.cy = fontHeight;
+    return units;
+}
+
+} // namespace fltkfe

@@ -1,0 +1,55 @@
+/*
+ * The dialog font on the desktop. A template names its font by face and
+ * point size ("MS Sans Serif", 8); fontconfig maps the face to one that
+ * this machine has, and the size becomes pixels at the platform's logical
+ * 96 dots per inch, so that a dialog has the same size on every screen.
+ */
+
+#ifndef FLTK_DIALOG_FONT_H
+#define FLTK_DIALOG_FONT_H
+
+#include <string>
+
+namespace fltkfe
+{
+
+struct DialogFont
+{
+    std::string family; /* the family that fontconfig chose */
+    std::string file;   /* the font file, for diagnostics */
+    int pixelSize = 0;  /* the em height in pixels */
+};
+
+/* The logical resolution at which points become pixels. */
+constexpr int kLogicalDpi = 96;
+
+/* Points to pixels, rounded as the platform's MulDiv rounds. */
+int PointsToPixels(int points);
+
+/*
+ * The installed font that fontconfig offers for a face name at a point
+ * size: the face itself where the machine has it or an alias for it, else
+ * a stand-in with the metrics of the platform's sans fonts (Arial's, such
+ * as Liberation Sans), else fontconfig's default sans. Never fails; the
+ * family is empty only when fontconfig itself cannot start.
+ */
+DialogFont MatchDialogFont(const std::string &face, int points);
+
+/* The text whose average width gives the horizontal base unit. */
+constexpr const char *kBaseUnitSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+/*
+ * Dialog base units from the sample's width and the font height, as the
+ * platform computes them: the average character width of the 52 letters,
+ * rounded to the nearest pixel, and the full height of the font.
+ */
+struct BaseUnits
+{
+    int cx = 0;
+    int cy = 0;
+};
+BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight);
+
+} // namespace fltkfe
+
+#endif

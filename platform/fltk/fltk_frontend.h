@@ -1,0 +1,86 @@
+/*
+ * The desktop front end: one toolkit window for each top-level window of
+ * the core, painted from the core's state in the classic look, with real
+ * keyboard and mouse input passed on to the core as its input events.
+ *
+ * The toolkit serves for what it does well (the top-level windows, the event
+ * loop, fonts, drawing, the clipboard, and text input with its compose and
+ * input-method handling) and for nothing else: no toolkit widget stands in
+ * for a control. The windows keep no state of their own.
+ */
+
+#ifndef FLTK_FLTK_FRONTEND_H
+#define FLTK_FLTK_FRONTEND_H
+
+#include "core/frontend.h"
+#include "dialog_font.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace fltkfe
+{
+
+class DialogWindow;
+
+class FltkFrontEnd : public core::FrontEnd
+{
+  public:
+    /* The display must be open (OpenDesktop). */
+    FltkFrontEnd();
+    ~FltkFrontEnd() override;
+
+    bool WaitForInput() override;
+
+    int BaseUnitX() const override
+    {
+        return baseX_;
+    }
+    int BaseUnitY() const override
+    {
+        return baseY_;
+    }
+    int TextWidth(const std::string &ansi) const override;
+    int TextHeight() const override;
+
+    std::string GetClipboard() override;
+    void SetClipboard(const std::string &utf8) override;
+    unsigned DoubleClickTime() const override
+    {
+        return doubleClickTime_;
+    }
+
+    void WindowOpened(core::Dialog *window) override;
+    void WindowClosed(core::Dialog *window) override;
+    void Repaint(core::Dialog *window) override;
+    void WindowActivated(core::Dialog *window) override;
+
+    /* From the windows: hands an input event to the core. */
+    void Post(const core::InputEvent &event);
+
+    /* Selects the dialog font for drawing or measuring. */
+    void UseDialogFont() const;
+
+    /* The toolkit window of the core's active window, if it is shown. */
+    DialogWindow *ActiveWindow() const;
+
+    const DialogFont &Font() const
+    {
+        return font_;
+    }
+
+  private:
+    DialogFont font_;
+    std::string fontName_; /* the toolkit keeps a pointer to this name */
+    int baseX_ = 7;
+    int baseY_ = 13;
+    unsigned doubleClickTime_ = 500;
+    std::string clipboard_; /* our last copy, while we own the clipboard */
+    bool posted_ = false;
+    std::map<core::Dialog *, std::unique_ptr<DialogWindow>> windows_;
+};
+
+} // namespace fltkfe
+
+#endif

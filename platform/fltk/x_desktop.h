@@ -1,0 +1,71 @@
+/*
+ * What the front end asks of the X desktop directly, beside the toolkit:
+ * the connection itself (with a clear message when there is none), the
+ * desktop's double-click time, the window manager's hints, and reading the
+ * clipboard while the program waits for the answer.
+ *
+ * The X headers stay inside x_desktop.cpp: their macros (None, Status, ...)
+ * would clash with ordinary names elsewhere.
+ */
+
+#ifndef FLTK_X_DESKTOP_H
+#define FLTK_X_DESKTOP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Fl_Window;
+
+namespace fltkfe
+{
+
+/*
+ * Connects to the X display named by $DISPLAY and hands the connection to
+ * the toolkit. On failure, returns false and sets message to one line that
+ * says which display was tried.
+ */
+bool OpenDesktop(std::string &message);
+
+/* From now on, ends the program with one line on standard error when the
+ * display goes away under it, instead of the toolkit's own report. */
+void ExitWhenDisplayLost();
+
+/*
+ * The desktop's double-click time in milliseconds, as its settings manager
+ * publishes it (XSETTINGS "Net/DoubleClickTime"); fallback when there is
+ * none or it says nothing usable.
+ */
+unsigned DesktopDoubleClickTime(unsigned fallback);
+
+/* The double-click time from the bytes of an XSETTINGS property; fallback
+ * when they do not hold a sound "Net/DoubleClickTime" entry. */
+unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fallback);
+
+/* The X server's time of the event being handled, in milliseconds. */
+unsigned EventTimeMs();
+
+/* Puts UTF-8 text on the clipboard; the toolkit holds it for others. */
+void CopyToClipboard(const std::string &utf8);
+
+/* Whether the clipboard still holds our last copy (the toolkit answers for
+ * it only from its event loop, so we must not ask ourselves). */
+bool ClipboardIsOurs();
+
+/*
+ * The clipboard's text as UTF-8, asked of its owner through one of our
+ * shown windows. Waits at most timeoutMs for the answer and handles no
+ * other event meanwhile: those stay queued for the toolkit. Empty when the
+ * clipboard is empty, holds no text, or the owner does not answer.
+ */
+std::string ReadClipboard(Fl_Window *requestor, unsigned timeoutMs);
+
+/*
+ * Tells the window manager which functions a shown window offers: moving
+ * and closing always, minimizing when asked; never resizing or maximizing.
+ */
+void SetWindowFunctions(Fl_Window *window, bool minimize);
+
+} // namespace fltkfe
+
+#endif
