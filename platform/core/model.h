@@ -266,8 +266,9 @@ struct Dialog : Window
     int defaultId = 0;       /* the default push button's identifier (DM_GETDEFID) */
     MenuBar menu;            /* items empty: no menu */
     bool isMessageBox = false;
-    bool hasCloseBox = true;           /* WS_SYSMENU */
-    bool hasMinimizeBox = false;       /* WS_MINIMIZEBOX */
+    bool hasCloseBox = true;     /* WS_SYSMENU */
+    bool closeEnabled = true;    /* the close box works (a message box without Cancel: greyed) */
+    bool hasMinimizeBox = false; /* WS_MINIMIZEBOX */
     int baseUnitX = 7, baseUnitY = 13; /* the dialog font's base units, pixels */
     std::string fontName;              /* the template's typeface, 1252 */
     int fontPointSize = 8;

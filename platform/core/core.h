@@ -1,0 +1,61 @@
+/*
+ * The core's own services, beyond the platform calls of windows.h: for the
+ * front ends, the tests and the benchmarks.
+ */
+
+#ifndef RANQUIL_CORE_CORE_H
+#define RANQUIL_CORE_CORE_H
+
+#include <windows.h>
+
+#include "frontend.h"
+#include "model.h"
+
+namespace core
+{
+
+/*
+ * A dialog built from a template of the module, without a modal loop of its
+ * own (the platform's CreateDialogParam): for tests and benchmarks that drive
+ * controls directly, e.g. SortList on the list box of the main template. The
+ * dialog procedure gets WM_INITDIALOG as usual. Returns null if the template
+ * cannot be found or read. DestroyDialog ends it (WM_DESTROY, then freed).
+ */
+Dialog *CreateDialogFromResource(HINSTANCE module, int templateId, HWND owner, DLGPROC procedure,
+                                 LPARAM param);
+void DestroyDialog(Dialog *dialog);
+
+/* How many times the window has been handed to FrontEnd::Repaint. */
+int RepaintCount(Dialog *window);
+
+/* Forgets the counts of received messages of every open window. */
+void ClearMessageCounts();
+
+/* Has every dirty window repainted now (as the idle loop does). */
+void RepaintDirtyWindows();
+
+/* The message box's parts, for a front end or a test: its text, or "" for a
+ * window that is not a message box. */
+std::string MessageBoxText(Dialog *window);
+
+/* The identifier of the message box's text and icon controls. */
+constexpr int kMessageBoxTextId = 0xFFFF;
+constexpr int kMessageBoxIconId = 20;
+
+/* A dialog unit to pixels, by the dialog's base units (rounded to nearest). */
+int DialogUnitsToPixelsX(const Dialog *dialog, int units);
+int DialogUnitsToPixelsY(const Dialog *dialog, int units);
+
+/* The text with its '&' marks taken out ("&&" becomes "&"), and the mnemonic
+ * character (0 for none). */
+std::string StripMnemonic(const std::string &text, char *mnemonic = nullptr);
+
+/* Ends every modal loop at its next turn, as if the front end had returned
+ * false from WaitForInput. Reset clears that and the input queue, for a new
+ * run of the program in the same process (tests). */
+void RequestQuit();
+void Reset();
+
+} // namespace core
+
+#endif

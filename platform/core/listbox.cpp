@@ -1,0 +1,460 @@
+/*
+ * The list box with single selection: its messages, keys, mouse and
+ * vertical scroll bar. Items live in a text::ItemList, so that the sort's
+ * delete at j and insert at j - 1 cost O(1); a change only marks the window
+ * for repainting, which happens once the loop is idle.
+ */
+
+#include "internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace core
+{
+
+constexpr int kScrollBarWidth = 16;
+
+static int Count(const ListBox *list)
+{
+    return (int)list->items.size();
+}
+
+static int MaxTop(const ListBox *list)
+{
+    return std::max(0, Count(list) - std::max(1, list->visibleItems));
+}
+
+void LayoutListBox(ListBox *list)
+{
+    int border = (list->style & WS_BORDER) ? 2 : 0;
+    int innerHeight = std::max(0, list->rect.height - 2 * border);
+    list->visibleItems = list->itemHeight > 0 ? innerHeight / list->itemHeight : 0;
+    list->topIndex = std::max(0, std::min(list->topIndex, MaxTop(list)));
+
+    ScrollBar &bar = list->scrollBar;
+    bar.visible = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
+    int barWidth = bar.visible ? kScrollBarWidth : 0;
+    list->itemsRect = Rect{list->rect.x + border, list->rect.y + border,
+                           std::max(0, list->rect.width - 2 * border - barWidth), innerHeight};
+    if (!bar.visible)
+    {
+        bar.rect = bar.upArrow = bar.downArrow = bar.thumb = Rect{};
+        return;
+    }
+    bar.rect =
+        Rect{list->itemsRect.x + list->itemsRect.width, list->itemsRect.y, barWidth, innerHeight};
+    int arrow = std::min(kScrollBarWidth, innerHeight / 2);
+    bar.upArrow = Rect{bar.rect.x, bar.rect.y, barWidth, arrow};
+    bar.downArrow = Rect{bar.rect.x, bar.rect.y + innerHeight - arrow, barWidth, arrow};
+    int track = innerHeight - 2 * arrow;
+    int count = Count(list);
+    int thumb = std::max(8, track * list->visibleItems / std::max(1, count));
+    thumb = std::min(thumb, track);
+    int maxTop = MaxTop(list);
+    int offset = maxTop > 0 ? (track - thumb) * list->topIndex / maxTop : 0;
+    bar.thumb = Rect{bar.rect.x, bar.rect.y + arrow + offset, barWidth, thumb};
+}
+
+static void SetTop(ListBox *list, int top)
+{
+    top = std::max(0, std::min(top, MaxTop(list)));
+    if (top != list->topIndex)
+    {
+        list->topIndex = top;
+        Invalidate(list);
+    }
+    LayoutListBox(list);
+}
+
+static void EnsureVisible(ListBox *list, int index)
+{
+    if (index < 0)
+    {
+        return;
+    }
+    int top = list->topIndex;
+    if (index < top)
+    {
+        top = index;
+    }
+    else if (list->visibleItems > 0 && index >= top + list->visibleItems)
+    {
+        top = index - list->visibleItems + 1;
+    }
+    SetTop(list, top);
+}
+
+/* Selects index (-1: nothing); with notify, tells the dialog if it changed. */
+static void Select(ListBox *list, int index, bool notify)
+{
+    bool changed = index != list->selection;
+    list->selection = index;
+    if (index >= 0)
+    {
+        list->caretIndex = index;
+        EnsureVisible(list, index);
+    }
+    Invalidate(list);
+    if (changed && notify && (list->style & LBS_NOTIFY))
+    {
+        Notify(list, LBN_SELCHANGE);
+    }
+}
+
+/* The item under a point of the list box, or -1 below the last item. */
+static int ItemAt(ListBox *list, int x, int y)
+{
+    (void)x;
+    int relative = y - (list->itemsRect.y - list->rect.y);
+    if (relative < 0 || list->itemHeight <= 0)
+    {
+        return -1;
+    }
+    int index = list->topIndex + relative / list->itemHeight;
+    return index < Count(list) ? index : -1;
+}
+
+static ScrollBar::Part BarPartAt(ListBox *list, int x, int y)
+{
+    const ScrollBar &bar = list->scrollBar;
+    int px = x + list->rect.x, py = y + list->rect.y;
+    if (!bar.visible || !bar.rect.Contains(px, py))
+    {
+        return ScrollBar::Part::None;
+    }
+    if (bar.upArrow.Contains(px, py))
+    {
+        return ScrollBar::Part::UpArrow;
+    }
+    if (bar.downArrow.Contains(px, py))
+    {
+        return ScrollBar::Part::DownArrow;
+    }
+    if (bar.thumb.Contains(px, py))
+    {
+        return ScrollBar::Part::Thumb;
+    }
+    return py < bar.thumb.y ? ScrollBar::Part::PageUp : ScrollBar::Part::PageDown;
+}
+
+static void ScrollBy(ListBox *list, ScrollBar::Part part)
+{
+    switch (part)
+    {
+    case ScrollBar::Part::UpArrow:
+        SetTop(list, list->topIndex - 1);
+        break;
+    case ScrollBar::Part::DownArrow:
+        SetTop(list, list->topIndex + 1);
+        break;
+    case ScrollBar::Part::PageUp:
+        SetTop(list, list->topIndex - std::max(1, list->visibleItems));
+        break;
+    case ScrollBar::Part::PageDown:
+        SetTop(list, list->topIndex + std::max(1, list->visibleItems));
+        break;
+    default:
+        break;
+    }
+}
+
+/* Thumb drag: the top index that puts the thumb nearest to y. */
+static int thumbGrabOffset = 0;
+
+static void DragThumb(ListBox *list, int y)
+{
+    const ScrollBar &bar = list->scrollBar;
+    int track = bar.rect.height - bar.upArrow.height - bar.downArrow.height - bar.thumb.height;
+    if (track <= 0)
+    {
+        return;
+    }
+    int pos = y + list->rect.y - thumbGrabOffset - (bar.rect.y + bar.upArrow.height);
+    pos = std::max(0, std::min(pos, track));
+    SetTop(list, (pos * MaxTop(list) + track / 2) / track);
+}
+
+static void KeyDown(ListBox *list, int key)
+{
+    int count = Count(list);
+    if (count == 0)
+    {
+        return;
+    }
+    int from = list->selection >= 0 ? list->selection : list->caretIndex;
+    int page = std::max(1, list->visibleItems - 1);
+    int to = from;
+    switch (key)
+    {
+    case VK_UP:
+    case VK_LEFT:
+        to = list->selection < 0 ? from : from - 1;
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        to = list->selection < 0 ? from : from + 1;
+        break;
+    case VK_PRIOR:
+        to = from - page;
+        break;
+    case VK_NEXT:
+        to = from + page;
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = count - 1;
+        break;
+    default:
+        return;
+    }
+    to = std::max(0, std::min(to, count - 1));
+    Select(list, to, true);
+}
+
+/* A typed character selects the next item that starts with it. */
+static void Char(ListBox *list, unsigned char c)
+{
+    int count = Count(list);
+    if (count == 0 || c < 0x20)
+    {
+        return;
+    }
+    int start = list->selection >= 0 ? list->selection : list->caretIndex;
+    for (int n = 1; n <= count; n++)
+    {
+        int i = (start + n) % count;
+        const std::string &item = list->items[(size_t)i];
+        if (!item.empty() && FoldCase((unsigned char)item[0]) == FoldCase(c))
+        {
+            Select(list, i, true);
+            return;
+        }
+    }
+}
+
+} // namespace core
+
+using namespace core;
+
+LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int count = Count(this);
+    switch (msg)
+    {
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+
+    case LB_ADDSTRING:
+        items.Append(lParam ? (const char *)lParam : "");
+        LayoutListBox(this);
+        Invalidate(this);
+        return count;
+
+    case LB_INSERTSTRING: {
+        int index = (int)wParam;
+        if (index == -1)
+        {
+            index = count;
+        }
+        if (index < 0 || index > count)
+        {
+            return LB_ERR;
+        }
+        items.Insert((size_t)index, lParam ? (const char *)lParam : "");
+        if (selection >= index)
+        {
+            selection++;
+        }
+        if (caretIndex >= index && count > 0)
+        {
+            caretIndex++;
+        }
+        LayoutListBox(this);
+        Invalidate(this);
+        return index;
+    }
+
+    case LB_DELETESTRING: {
+        int index = (int)wParam;
+        if (index < 0 || index >= count)
+        {
+            return LB_ERR;
+        }
+        items.Erase((size_t)index);
+        if (selection == index)
+        {
+            selection = -1;
+        }
+        else if (selection > index)
+        {
+            selection--;
+        }
+        if (caretIndex > index || caretIndex >= count - 1)
+        {
+            caretIndex = std::max(0, caretIndex - 1);
+        }
+        LayoutListBox(this);
+        Invalidate(this);
+        return count - 1;
+    }
+
+    case LB_RESETCONTENT:
+        items.Clear();
+        selection = -1;
+        caretIndex = 0;
+        topIndex = 0;
+        LayoutListBox(this);
+        Invalidate(this);
+        return 0;
+
+    case LB_GETCOUNT:
+        return count;
+
+    case LB_GETCURSEL:
+        return selection;
+
+    case LB_SETCURSEL: {
+        int index = (int)wParam;
+        if (index < 0 || index >= count)
+        {
+            Select(this, -1, false);
+            return LB_ERR;
+        }
+        Select(this, index, false);
+        return index;
+    }
+
+    case LB_GETTEXT: {
+        int index = (int)wParam;
+        if (index < 0 || index >= count || !lParam)
+        {
+            return LB_ERR;
+        }
+        const std::string &item = items[(size_t)index];
+        std::memcpy((char *)lParam, item.c_str(), item.size() + 1);
+        return (LRESULT)item.size();
+    }
+
+    case LB_GETTEXTLEN: {
+        int index = (int)wParam;
+        if (index < 0 || index >= count)
+        {
+            return LB_ERR;
+        }
+        return (LRESULT)items[(size_t)index].size();
+    }
+
+    case LB_GETTOPINDEX:
+        return topIndex;
+
+    case LB_SETTOPINDEX:
+        if ((int)wParam < 0 || (int)wParam >= std::max(1, count))
+        {
+            return LB_ERR;
+        }
+        SetTop(this, (int)wParam);
+        return 0;
+
+    case LB_GETITEMHEIGHT:
+        return itemHeight;
+
+    case LB_GETCARETINDEX:
+        return caretIndex;
+
+    case WM_KEYDOWN:
+        KeyDown(this, (int)wParam);
+        return 0;
+
+    case WM_CHAR:
+        Char(this, (unsigned char)wParam);
+        return 0;
+
+    case WM_SETFOCUS:
+        focused = true;
+        Invalidate(this);
+        if (style & LBS_NOTIFY)
+        {
+            Notify(this, LBN_SETFOCUS);
+        }
+        return 0;
+
+    case WM_KILLFOCUS:
+        focused = false;
+        ReleaseCapture(this);
+        scrollBar.pressed = ScrollBar::Part::None;
+        Invalidate(this);
+        if (style & LBS_NOTIFY)
+        {
+            Notify(this, LBN_KILLFOCUS);
+        }
+        return 0;
+
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
+        ScrollBar::Part part = BarPartAt(this, x, y);
+        if (part != ScrollBar::Part::None)
+        {
+            /* The scroll bar scrolls; it takes the focus from no one. */
+            scrollBar.pressed = part;
+            if (part == ScrollBar::Part::Thumb)
+            {
+                thumbGrabOffset = y + rect.y - scrollBar.thumb.y;
+            }
+            ScrollBy(this, part);
+            SetCapture(this);
+            Invalidate(this);
+            return 0;
+        }
+        SetFocusTo(this);
+        int index = ItemAt(this, x, y);
+        if (index >= 0)
+        {
+            Select(this, index, true);
+        }
+        SetCapture(this);
+        if (msg == WM_LBUTTONDBLCLK && index >= 0 && (style & LBS_NOTIFY))
+        {
+            /* The dialog may open a modal box now: let go of the mouse first. */
+            ReleaseCapture(this);
+            Notify(this, LBN_DBLCLK);
+        }
+        return 0;
+    }
+
+    case WM_MOUSEMOVE:
+        if (S().capture == this)
+        {
+            int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
+            if (scrollBar.pressed == ScrollBar::Part::Thumb)
+            {
+                DragThumb(this, y);
+            }
+            else if (scrollBar.pressed == ScrollBar::Part::None)
+            {
+                int index = ItemAt(this, x, y);
+                if (index >= 0)
+                {
+                    Select(this, index, true);
+                }
+            }
+        }
+        return 0;
+
+    case WM_LBUTTONUP:
+        if (S().capture == this)
+        {
+            ReleaseCapture(this);
+            if (scrollBar.pressed != ScrollBar::Part::None)
+            {
+                scrollBar.pressed = ScrollBar::Part::None;
+                Invalidate(this);
+            }
+        }
+        return 0;
+    }
+    return DefaultWindowProc(this, msg, wParam, lParam);
+}

@@ -1,0 +1,200 @@
+/*
+ * The message box: a modal dialog of the layer's own, with an icon, the
+ * text and one button for each answer, centred on its owner. It answers
+ * only with one of its buttons: Escape and the close box give IDCANCEL only
+ * when there is a Cancel button (or IDOK for a box with only OK).
+ */
+
+#include "internal.h"
+
+#include <algorithm>
+
+namespace core
+{
+
+struct Answer
+{
+    int id;
+    const char *label;
+};
+
+static std::vector<Answer> AnswersOf(UINT type)
+{
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_OKCANCEL:
+        return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case 2: /* abort, retry, ignore */
+        return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO:
+        return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case 5: /* retry, cancel */
+        return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    default:
+        return {{IDOK, "OK"}};
+    }
+}
+
+static INT_PTR CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    if (msg == WM_INITDIALOG)
+    {
+        return TRUE;
+    }
+    if (msg != WM_COMMAND)
+    {
+        return FALSE;
+    }
+    int id = LOWORD(wParam);
+    Dialog *d = static_cast<Dialog *>(hDlg);
+    if (GetDlgItem(d, id) && IsPushButton(GetDlgItem(d, id)))
+    {
+        EndDialog(d, id);
+    }
+    else if (id == IDCANCEL && GetDlgItem(d, IDOK) && d->controls.size() <= 3)
+    {
+        /* a box with only OK: Escape and the close box answer OK */
+        EndDialog(d, IDOK);
+    }
+    return TRUE;
+}
+
+static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
+                               const std::string &caption, UINT type)
+{
+    auto box = std::make_unique<Dialog>();
+    Dialog *d = box.get();
+    d->isMessageBox = true;
+    d->owner = owner;
+    d->text = caption;
+    d->style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d->procedure = MessageBoxProc;
+    if (FrontEnd *fe = S().frontEnd)
+    {
+        d->baseUnitX = fe->BaseUnitX();
+        d->baseUnitY = fe->BaseUnitY();
+    }
+    std::vector<Answer> answers = AnswersOf(type);
+    bool hasCancel = false;
+    for (const Answer &a : answers)
+    {
+        hasCancel = hasCancel || a.id == IDCANCEL;
+    }
+    d->hasCloseBox = true;
+    d->closeEnabled = hasCancel || answers.size() == 1;
+
+    const int margin = 12;
+    const int iconSize = 32;
+    bool hasIcon = (type & MB_ICONMASK) != 0;
+    int textWidth = TextWidth(message);
+    int textHeight = TextHeight();
+    int buttonWidth = DialogUnitsToPixelsX(d, 50);
+    int buttonHeight = DialogUnitsToPixelsY(d, 14);
+    int gap = 6;
+    int buttonsWidth = (int)answers.size() * buttonWidth + ((int)answers.size() - 1) * gap;
+    int textX = margin + (hasIcon ? iconSize + margin : 0);
+    int width = std::max(textX + textWidth + margin, buttonsWidth + 2 * margin);
+    int top = std::max(hasIcon ? iconSize : 0, textHeight);
+    int height = margin + top + margin + buttonHeight + margin;
+
+    if (hasIcon)
+    {
+        auto icon = std::make_unique<Static>();
+        icon->type = Static::Type::Icon;
+        icon->questionIcon = (type & MB_ICONMASK) == MB_ICONQUESTION;
+        icon->id = kMessageBoxIconId;
+        icon->style = WS_CHILD | WS_VISIBLE | SS_ICON;
+        icon->rect = Rect{margin, margin, iconSize, iconSize};
+        d->controls.push_back(std::move(icon));
+    }
+    auto label = std::make_unique<Static>();
+    label->id = kMessageBoxTextId;
+    label->style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+    label->text = message;
+    label->rect = Rect{textX, margin + (top - textHeight) / 2, textWidth, textHeight};
+    d->controls.push_back(std::move(label));
+
+    size_t defaultIndex = (type & MB_DEFMASK) / MB_DEFBUTTON2;
+    if (defaultIndex >= answers.size())
+    {
+        defaultIndex = 0;
+    }
+    int x = (width - buttonsWidth) / 2;
+    for (size_t i = 0; i < answers.size(); i++)
+    {
+        auto b = std::make_unique<Button>();
+        b->type = Button::Type::Push;
+        b->id = answers[i].id;
+        b->text = answers[i].label;
+        b->isDefault = i == defaultIndex;
+        b->style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b->isDefault ? BS_DEFPUSHBUTTON : 0);
+        b->rect = Rect{x, height - margin - buttonHeight, buttonWidth, buttonHeight};
+        x += buttonWidth + gap;
+        if (b->isDefault)
+        {
+            d->defaultId = b->id;
+        }
+        d->controls.push_back(std::move(b));
+    }
+
+    /* centred on the owner's client area, or on a screen of 640 x 480 */
+    Rect over = owner ? owner->rect : Rect{0, 0, 640, 480};
+    d->rect =
+        Rect{over.x + (over.width - width) / 2, over.y + (over.height - height) / 2, width, height};
+
+    RegisterWindow(d);
+    for (auto &c : d->controls)
+    {
+        c->parent = d;
+        RegisterWindow(c.get());
+    }
+    return box.release();
+}
+
+std::string MessageBoxText(Dialog *window)
+{
+    if (!IsLiveWindow(window) || !window->isMessageBox)
+    {
+        return "";
+    }
+    Window *label = GetDlgItem(window, kMessageBoxTextId);
+    return label ? label->text : "";
+}
+
+} // namespace core
+
+using namespace core;
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    Dialog *owner = DialogOf(IsLiveWindow(hWnd) ? hWnd : nullptr);
+    Dialog *d =
+        BuildMessageBox(owner, lpText ? lpText : "", lpCaption ? lpCaption : "Error", uType);
+    bool ownerWasEnabled = owner && owner->Enabled();
+    if (ownerWasEnabled)
+    {
+        EnableWindow(owner, FALSE);
+    }
+    State &s = S();
+    s.topLevels.push_back(d);
+    Send(d, WM_INITDIALOG, 0, 0);
+    /* the focus on the default button */
+    DialogSetFocus(d, GetDlgItem(d, d->defaultId));
+    Invalidate(d);
+    if (s.frontEnd)
+    {
+        s.frontEnd->WindowOpened(d);
+        s.frontEnd->WindowActivated(d);
+    }
+    RunModal(d);
+    int result = IsLiveWindow(d) && d->ended ? (int)d->result : 0;
+    if (ownerWasEnabled && IsLiveWindow(owner))
+    {
+        EnableWindow(owner, TRUE);
+    }
+    DestroyTopLevel(d);
+    return result;
+}
