@@ -31,6 +31,10 @@ int RepaintCount(Dialog *window);
 /* Forgets the counts of received messages of every open window. */
 void ClearMessageCounts();
 
+/* Asks the dialog procedure for the colours of the dialog and each control
+ * (the colour messages) and keeps them in the model, as painting does. */
+void ResolveColors(Dialog *dialog);
+
 /* Has every dirty window repainted now (as the idle loop does). */
 void RepaintDirtyWindows();
 
