@@ -533,12 +533,10 @@ void DrawStaticText(const Rect &r, const std::string &label, int align, bool ena
     fl_pop_clip();
 }
 
-void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t> &pixels)
+std::vector<unsigned char> ToRgbaBytes(const std::vector<uint32_t> &pixels)
 {
-    if (w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h)
-        return;
-    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
+    std::vector<unsigned char> rgba(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
     {
         uint32_t px = pixels[i];
         rgba[i * 4 + 0] = static_cast<unsigned char>(px >> 16);
@@ -546,6 +544,14 @@ void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t> &pixels)
         rgba[i * 4 + 2] = static_cast<unsigned char>(px);
         rgba[i * 4 + 3] = static_cast<unsigned char>(px >> 24);
     }
+    return rgba;
+}
+
+void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t> &pixels)
+{
+    if (w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h)
+        return;
+    std::vector<unsigned char> rgba = ToRgbaBytes(pixels);
     Fl_RGB_Image image(rgba.data(), w, h, 4);
     image.draw(x, y);
 }

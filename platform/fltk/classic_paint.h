@@ -204,6 +204,9 @@ void DrawStaticText(const Rect &r, const std::string &label, int align, bool ena
  */
 void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t> &pixels);
 
+/* The same pixels as bytes R, G, B, A, as the toolkit's images take them. */
+std::vector<unsigned char> ToRgbaBytes(const std::vector<uint32_t> &pixels);
+
 /* The question icon of the message box, 32 by 32 pixels. */
 constexpr int kIconSize = 32;
 void DrawQuestionIcon(int x, int y);

@@ -1,5 +1,9 @@
 #include "dialog_font.h"
 
+#include "classic_paint.h"
+
+#include <FL/Fl.H>
+
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -53,6 +57,21 @@ BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight)
     units.cx = static_cast<int>(std::lround(sampleWidth / 52.0));
     units.cy = fontHeight;
     return units;
+}
+
+ToolkitFont::ToolkitFont(const std::string &face, int points, int slot)
+    : font_(MatchDialogFont(face, points)), slot_(slot)
+{
+    /* A leading space: the toolkit reads a first letter B, I or P as a style. */
+    toolkitName_ = " " + (font_.family.empty() ? std::string("sans") : font_.family);
+    Fl::set_font(static_cast<Fl_Font>(slot_), toolkitName_.c_str());
+    Select();
+    units_ = BaseUnitsFrom(TextWidthExact(kBaseUnitSample), LineHeight());
+}
+
+void ToolkitFont::Select() const
+{
+    SelectFont(slot_, font_.pixelSize);
 }
 
 } // namespace fltkfe

@@ -50,6 +50,36 @@ struct BaseUnits
 };
 BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight);
 
+/*
+ * The dialog font chosen, registered with the toolkit in a font slot, and
+ * measured. The display must be open.
+ */
+class ToolkitFont
+{
+  public:
+    ToolkitFont(const std::string &face, int points, int slot);
+    ToolkitFont(const ToolkitFont &) = delete;
+    ToolkitFont &operator=(const ToolkitFont &) = delete;
+
+    /* Selects the font for the text drawn and measured from now on. */
+    void Select() const;
+
+    const DialogFont &Font() const
+    {
+        return font_;
+    }
+    BaseUnits Units() const
+    {
+        return units_;
+    }
+
+  private:
+    DialogFont font_;
+    std::string toolkitName_; /* the toolkit keeps a pointer to this name */
+    int slot_;
+    BaseUnits units_;
+};
+
 } // namespace fltkfe
 
 #endif

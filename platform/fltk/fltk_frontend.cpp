@@ -441,9 +441,17 @@ int DialogWindow::handle(int event)
 void DialogWindow::resize(int x, int y, int w, int h)
 {
     /* The size is the template's; the window manager may only move it. */
-    Fl_Double_Window::resize(x, y, this->w(), this->h());
     (void)w;
     (void)h;
+    Fl_Double_Window::resize(x, y, this->w(), this->h());
+    /* The core places owned windows from the owner's client area, so it
+     * must know where the user has moved this one. This runs inside the
+     * event loop, while the program waits for input. */
+    if (shown())
+    {
+        dialog_->rect.x = x;
+        dialog_->rect.y = y + MenuOffset(dialog_);
+    }
 }
 
 /* The close box and the window manager's close arrive here. */
@@ -456,14 +464,9 @@ static void CloseRequested(Fl_Widget *widget, void *data)
     frontEnd->Post(e);
 }
 
-FltkFrontEnd::FltkFrontEnd()
+FltkFrontEnd::FltkFrontEnd() : font_("MS Sans Serif", 8, kDialogFontSlot)
 {
-    font_ = MatchDialogFont("MS Sans Serif", 8);
-    /* A leading space: the toolkit reads a first letter B, I or P as a style. */
-    fontName_ = " " + (font_.family.empty() ? std::string("sans") : font_.family);
-    Fl::set_font(kDialogFontSlot, fontName_.c_str());
-    UseDialogFont();
-    BaseUnits units = BaseUnitsFrom(TextWidthExact(kBaseUnitSample), LineHeight());
+    BaseUnits units = font_.Units();
     if (units.cx > 0 && units.cy > 0)
     {
         baseX_ = units.cx;
@@ -476,7 +479,7 @@ FltkFrontEnd::~FltkFrontEnd() = default;
 
 void FltkFrontEnd::UseDialogFont() const
 {
-    SelectFont(kDialogFontSlot, font_.pixelSize);
+    font_.Select();
 }
 
 bool FltkFrontEnd::WaitForInput()
@@ -536,15 +539,7 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
 
     if (HICON icon = core::ApplicationIcon())
     {
-        std::vector<unsigned char> rgba(icon->pixels.size() * 4);
-        for (size_t i = 0; i < icon->pixels.size(); ++i)
-        {
-            uint32_t px = icon->pixels[i];
-            rgba[i * 4 + 0] = static_cast<unsigned char>(px >> 16);
-            rgba[i * 4 + 1] = static_cast<unsigned char>(px >> 8);
-            rgba[i * 4 + 2] = static_cast<unsigned char>(px);
-            rgba[i * 4 + 3] = static_cast<unsigned char>(px >> 24);
-        }
+        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels);
         if (icon->width > 0 && icon->height > 0 &&
             rgba.size() >= static_cast<size_t>(icon->width) * icon->height * 4)
         {
@@ -588,7 +583,10 @@ void FltkFrontEnd::WindowActivated(core::Dialog *dialog)
 {
     auto it = windows_.find(dialog);
     if (it != windows_.end() && it->second->shown())
+    {
         it->second->show(); /* brings it to the front */
+        FocusWindow(it->second.get());
+    }
 }
 
 DialogWindow *FltkFrontEnd::ActiveWindow() const

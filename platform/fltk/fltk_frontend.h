@@ -65,14 +65,8 @@ class FltkFrontEnd : public core::FrontEnd
     /* The toolkit window of the core's active window, if it is shown. */
     DialogWindow *ActiveWindow() const;
 
-    const DialogFont &Font() const
-    {
-        return font_;
-    }
-
   private:
-    DialogFont font_;
-    std::string fontName_; /* the toolkit keeps a pointer to this name */
+    ToolkitFont font_;
     int baseX_ = 7;
     int baseY_ = 13;
     unsigned doubleClickTime_ = 500;

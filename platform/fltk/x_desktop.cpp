@@ -290,6 +290,48 @@ std::string ReadClipboard(Fl_Window *window, unsigned timeoutMs)
     return std::string();
 }
 
+/* Whether a window manager that follows the desktop conventions runs. */
+static bool WindowManagerRuns()
+{
+    Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    int status = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), check, 0, 1,
+                                    False, XA_WINDOW, &type, &format, &count, &after, &data);
+    bool runs = status == Success && data && type == XA_WINDOW && format == 32 && count == 1;
+    if (data)
+        XFree(data);
+    return runs;
+}
+
+void FocusWindow(Fl_Window *window)
+{
+    if (!window || !window->shown())
+        return;
+    Window xid = fl_xid(window);
+    if (!WindowManagerRuns())
+    {
+        /* The window may not be viewable yet: its error must not end the program. */
+        XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+        XSync(fl_display, False);
+        XSetErrorHandler(previous);
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; /* the request comes from an application */
+    event.xclient.data.l[1] = static_cast<long>(fl_event_time);
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(fl_display);
+}
+
 void SetWindowFunctions(Fl_Window *window, bool minimize)
 {
     if (!window || !window->shown())

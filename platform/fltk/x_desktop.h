@@ -66,6 +66,12 @@ std::string ReadClipboard(Fl_Window *requestor, unsigned timeoutMs);
  */
 void SetWindowFunctions(Fl_Window *window, bool minimize);
 
+/*
+ * Gives a shown window the keyboard focus: through the window manager when
+ * one runs (it may refuse), else directly.
+ */
+void FocusWindow(Fl_Window *window);
+
 } // namespace fltkfe
 
 #endif
