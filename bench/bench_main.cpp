@@ -43,20 +43,17 @@ struct Input
 Input MakeInput(size_t n, const std::string &order, bool caseInsensitive)
 {
     Input input;
-    const std::vector<std::string> random = RandomNames(n);
-    input.expected = Sorted(random, caseInsensitive);
-    if (order == "random")
+    input.names = RandomNames(n);
+    if (order != "random")
     {
-        input.names = random;
-    }
-    else
-    {
-        input.names = input.expected;
+        input.names = Sorted(input.names, caseInsensitive);
         if (order == "reversed")
         {
             std::reverse(input.names.begin(), input.names.end());
         }
     }
+    // Names that compare equal keep their order in the input.
+    input.expected = Sorted(input.names, caseInsensitive);
     return input;
 }
 
@@ -224,6 +221,13 @@ int main(int argc, char **argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter, sizes);
+    for (const Subject &subject : subjects)
+    {
+        if (subject.finish)
+        {
+            subject.finish();
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

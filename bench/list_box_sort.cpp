@@ -1,13 +1,16 @@
 /*
  * SortList itself, on the list box of the main dialog's template, built by
- * the core without a screen.
+ * the core on the headless front end.
  */
 
 #include "subjects.h"
 
 #include "core/core.h"
+#include "headless.h"
 #include "ranquil.h"
 #include "resource_ids.h"
+
+#include <memory>
 
 namespace bench
 {
@@ -15,65 +18,52 @@ namespace bench
 namespace
 {
 
-/* A front end that shows nothing and has no input. */
-class NoScreen : public core::FrontEnd
-{
-  public:
-    bool WaitForInput() override
-    {
-        return false;
-    }
-    int BaseUnitX() const override
-    {
-        return 7;
-    }
-    int BaseUnitY() const override
-    {
-        return 13;
-    }
-    int TextWidth(const std::string &ansi) const override
-    {
-        return 6 * static_cast<int>(ansi.size());
-    }
-    int TextHeight() const override
-    {
-        return 13;
-    }
-    std::string GetClipboard() override
-    {
-        return std::string();
-    }
-    void SetClipboard(const std::string &) override
-    {
-    }
-    void WindowOpened(core::Dialog *) override
-    {
-    }
-    void WindowClosed(core::Dialog *) override
-    {
-    }
-    void Repaint(core::Dialog *) override
-    {
-    }
-};
-
 INT_PTR CALLBACK HostProc(HWND, UINT msg, WPARAM, LPARAM)
 {
     return msg == WM_INITDIALOG;
 }
 
 /* The main dialog without its procedure: only the list box is used. */
-core::Dialog *Dialog()
+class Host
 {
-    static NoScreen screen;
-    static core::Dialog *dialog = nullptr;
-    if (!dialog)
+  public:
+    Host()
     {
-        core::SetFrontEnd(&screen);
-        dialog =
+        core::SetFrontEnd(&screen_);
+        dialog_ =
             core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr, HostProc, 0);
     }
-    return dialog;
+    ~Host()
+    {
+        if (dialog_)
+        {
+            core::DestroyDialog(dialog_);
+        }
+        core::SetFrontEnd(nullptr);
+    }
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    core::Dialog *dialog() const
+    {
+        return dialog_;
+    }
+
+  private:
+    headless::HeadlessFrontEnd screen_; // no input: nothing waits
+    core::Dialog *dialog_ = nullptr;
+};
+
+/* Made on first use; ended before main returns, while the core still stands. */
+std::unique_ptr<Host> host;
+
+core::Dialog *Dialog()
+{
+    if (!host)
+    {
+        host = std::make_unique<Host>();
+    }
+    return host->dialog();
 }
 
 const Registration registration(Subject{
@@ -102,7 +92,8 @@ const Registration registration(Subject{
             names.emplace_back(buffer);
         }
         return names;
-    }});
+    },
+    [] { host.reset(); }});
 
 } // namespace
 

@@ -21,6 +21,7 @@ struct Subject
     std::function<void(const std::vector<std::string> &names)> load;
     std::function<void(bool caseInsensitive)> sort; // ascending
     std::function<std::vector<std::string>()> read;
+    std::function<void()> finish = nullptr; // before the program ends, if set
 };
 
 std::vector<Subject> &Subjects();
