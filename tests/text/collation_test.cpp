@@ -68,6 +68,8 @@ TEST_F(Collation, OrdersNamesAsAWordSort)
         {"a", "a-", "a--"},
         // The right quotation mark is punctuation, not an apostrophe.
         {"co\x92op", "coop", "co'op"},
+        // Longer than any name, as other callers may pass.
+        {std::string(300, 'a') + "b", std::string(300, 'A') + "-b", std::string(300, 'a') + "c"},
     };
     for (const auto &order : orders)
     {
@@ -93,6 +95,7 @@ TEST_F(Collation, NamesThatDifferOnlyInCaseAreEqual)
         {"\x9Anit", "\x8Anit"}, // s with caron
         {"\xFF", "\x9F"},       // y with diaeresis
         {"co\xADop", "coop"},   // the soft hyphen weighs nothing
+        {std::string(300, 'x') + "-y", std::string(300, 'X') + "-Y"},
     };
     for (const auto &group : groups)
     {
