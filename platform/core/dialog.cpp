@@ -420,8 +420,10 @@ static Window *NextTabStop(Dialog *d, Window *from, bool previous)
     return nullptr;
 }
 
-/* The next (or previous) control of from's group that can take the focus. A
- * group runs from a control with WS_GROUP (or the first) to the next one. */
+/* The next (or previous) visible, enabled control of from's group. A group
+ * runs from a control with WS_GROUP (or the first) to the next one. As on the
+ * real platform, group boxes and labels are not skipped: the arrows walk every
+ * control of the group. */
 static Window *NextGroupItem(Dialog *d, Window *from, bool previous)
 {
     auto &cs = d->controls;
@@ -453,7 +455,7 @@ static Window *NextGroupItem(Dialog *d, Window *from, bool previous)
     {
         int i = first + (at - first + (previous ? size - k : k)) % size;
         Window *c = cs[i].get();
-        if (c->Visible() && c->Enabled() && CanTakeFocus(c))
+        if (c->Visible() && c->Enabled())
         {
             return c;
         }
@@ -467,10 +469,11 @@ static Window *DialogItem(Dialog *d, int id)
 }
 
 /*
- * A mnemonic: the next control after the focus whose text marks this
- * letter. A unique button is clicked; a group box or static passes the focus
- * to the next control that can take it; when several controls share the
- * letter, each press only moves the focus to the next of them.
+ * A mnemonic: the first control, from the focused one on in template order,
+ * whose text marks this letter. As on the real platform the search starts at
+ * the focus itself, and a button is clicked even when another control shares
+ * its letter; the button takes the focus first. A group box
+ * or static passes the focus to the first control after it that can take it.
  */
 static bool Mnemonic(Dialog *d, unsigned char ch)
 {
@@ -480,7 +483,7 @@ static bool Mnemonic(Dialog *d, unsigned char ch)
     {
         return false;
     }
-    int at = -1;
+    int at = 0;
     for (int i = 0; i < n; i++)
     {
         if (cs[i].get() == d->focus)
@@ -488,10 +491,10 @@ static bool Mnemonic(Dialog *d, unsigned char ch)
             at = i;
         }
     }
-    std::vector<int> matches;
-    for (int k = 1; k <= n; k++)
+    int hit = -1;
+    for (int k = 0; k < n && hit < 0; k++)
     {
-        int i = (at + k + n) % n;
+        int i = (at + k) % n;
         Window *c = cs[i].get();
         if (!c->Visible() || !c->Enabled() || c->kind == Kind::Edit || c->kind == Kind::ListBox)
         {
@@ -506,20 +509,19 @@ static bool Mnemonic(Dialog *d, unsigned char ch)
         StripMnemonic(c->text, &m);
         if (m && FoldCase((unsigned char)m) == FoldCase(ch))
         {
-            matches.push_back(i);
+            hit = i;
         }
     }
-    if (matches.empty())
+    if (hit < 0)
     {
         return false;
     }
-    Window *hit = cs[matches[0]].get();
-    if (!CanTakeFocus(hit))
+    Window *control = cs[hit].get();
+    if (!CanTakeFocus(control))
     {
-        /* a label: the focus goes to the next control that can take it */
         for (int k = 1; k < n; k++)
         {
-            Window *c = cs[(matches[0] + k) % n].get();
+            Window *c = cs[(hit + k) % n].get();
             if (c->Visible() && c->Enabled() && CanTakeFocus(c))
             {
                 DialogSetFocus(d, c);
@@ -528,16 +530,8 @@ static bool Mnemonic(Dialog *d, unsigned char ch)
         }
         return true;
     }
-    Button *button = static_cast<Button *>(hit);
-    if (matches.size() > 1)
-    {
-        DialogSetFocus(d, button);
-        return true;
-    }
-    if (button->type != Button::Type::Push)
-    {
-        DialogSetFocus(d, button);
-    }
+    Button *button = static_cast<Button *>(control);
+    DialogSetFocus(d, button);
     ClickButton(button);
     return true;
 }

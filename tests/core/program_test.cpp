@@ -244,7 +244,7 @@ TEST(MessageBox, AnswersOnlyWithItsButtons)
     }
 }
 
-TEST_F(Program, SharedMnemonicCyclesWithoutClicking)
+TEST_F(Program, MnemonicsStartAtTheFocus)
 {
     driver.Type("b");
     Keys({"Enter"});
@@ -252,25 +252,37 @@ TEST_F(Program, SharedMnemonicCyclesWithoutClicking)
     Keys({"Enter"});
     ASSERT_TRUE(driver.Enabled(IDC_SORT));
 
-    /* "&Sorter" and "&Sort List" share S: each press moves on, none clicks. */
+    /* "&Sorter" comes first from the edit box: the focus goes to the list box,
+     * the first control after the group box that can take it. */
     Keys({"Alt+S"});
     EXPECT_EQ(driver.FocusId(), IDC_LIST);
+    EXPECT_EQ(driver.Received(IDC_LIST, LB_GETCOUNT), 0);
+
+    /* From there "&Sort List" comes first: it takes the focus and is clicked. */
     Keys({"Alt+S"});
     EXPECT_EQ(driver.FocusId(), IDC_SORT);
-    EXPECT_EQ(driver.Received(IDC_LIST, LB_GETCOUNT), 0);
+    EXPECT_EQ(driver.Received(IDC_LIST, LB_GETCOUNT), 1);
+    EXPECT_EQ(driver.ListItems(IDC_LIST), (std::vector<std::string>{"a", "b"}));
+
+    /* The search starts at the focus itself, so Sort List is clicked again. */
+    Keys({"Alt+D", "Tab", "Tab"});
+    ASSERT_EQ(driver.FocusId(), IDC_SORT);
     Keys({"Alt+S"});
-    EXPECT_EQ(driver.FocusId(), IDC_LIST);
+    EXPECT_EQ(driver.FocusId(), IDC_SORT);
     EXPECT_EQ(driver.ListItems(IDC_LIST), (std::vector<std::string>{"b", "a"}));
 
     /* The plain letter works while the focus is on a button. */
-    Keys({"Alt+S", "Alt+C"});
-    EXPECT_EQ(driver.FocusId(), IDC_CASEINSENSITIVE);
-    Keys({"S"});
-    EXPECT_EQ(driver.FocusId(), IDC_SORT);
+    Keys({"Alt+C"});
+    ASSERT_EQ(driver.FocusId(), IDC_CASEINSENSITIVE);
+    Keys({"A"});
+    EXPECT_EQ(driver.FocusId(), IDC_ASCENDING);
+    EXPECT_TRUE(driver.Checked(IDC_ASCENDING));
 
     /* Enter on the focused Sort List sorts. */
-    Keys({"Enter"});
-    EXPECT_EQ(driver.ListItems(IDC_LIST), (std::vector<std::string>{"a", "b"}));
+    Keys({"Alt+S", "Alt+S"});
+    ASSERT_EQ(driver.FocusId(), IDC_SORT);
+    Keys({"Alt+D", "Tab", "Tab", "Enter"});
+    EXPECT_EQ(driver.ListItems(IDC_LIST), (std::vector<std::string>{"b", "a"}));
 }
 
 TEST_F(Program, ArrowsWalkTheDialogsOneGroup)
@@ -281,10 +293,18 @@ TEST_F(Program, ArrowsWalkTheDialogsOneGroup)
     EXPECT_EQ(driver.FocusId(), IDC_DESCENDING);
     EXPECT_TRUE(driver.Checked(IDC_DESCENDING));
     EXPECT_FALSE(driver.Checked(IDC_ASCENDING));
+    /* With no group mark the whole dialog is one group: the arrows walk every
+     * control, the "Options" group box included, as the platform does. */
+    Keys({"Down"});
+    EXPECT_EQ(driver.FocusId(), 0xFFFF);
     Keys({"Down"});
     EXPECT_EQ(driver.FocusId(), IDC_CASEINSENSITIVE);
     EXPECT_TRUE(driver.Checked(IDC_CASEINSENSITIVE)); /* moving does not toggle it */
-    Keys({"Up", "Up"});
+    Keys({"Down", "Down", "Down"});
+    EXPECT_EQ(driver.FocusId(), IDC_NAME);
+    Keys({"Up"}); /* the edit box keeps its arrows */
+    EXPECT_EQ(driver.FocusId(), IDC_NAME);
+    Keys({"Alt+C", "Alt+C", "Up", "Up", "Up"});
     EXPECT_EQ(driver.FocusId(), IDC_ASCENDING);
     EXPECT_TRUE(driver.Checked(IDC_ASCENDING));
     EXPECT_FALSE(driver.Checked(IDC_DESCENDING));
