@@ -130,7 +130,9 @@ static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
         b->id = answers[i].id;
         b->text = answers[i].label;
         b->isDefault = i == defaultIndex;
-        b->style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b->isDefault ? BS_DEFPUSHBUTTON : 0);
+        /* the buttons are a group of their own: the arrows move between them */
+        b->style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
+                   (b->isDefault ? BS_DEFPUSHBUTTON : 0);
         b->rect = Rect{x, height - margin - buttonHeight, buttonWidth, buttonHeight};
         x += buttonWidth + gap;
         if (b->isDefault)

@@ -217,6 +217,7 @@ TEST(MessageBox, AnswersOnlyWithItsButtons)
         {{"Tab", "Enter"}, false},
         {{"Tab", "Space"}, false},
         {{"Right", "Enter"}, false},
+        {{"Right", "Right", "Enter"}, true},
         {{"Tab", "Shift+Tab", "Enter"}, true},
     };
     for (const Case &c : cases)
