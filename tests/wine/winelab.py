@@ -1,0 +1,293 @@
+"""A private place to run Windows programs under Wine: an X server of its own
+and a Wine prefix of its own, and nothing left behind.
+
+The shared prefix (build/wineprefix by default) is made once, under a lock,
+by `ensure_prefix`. Each session then works in a clone of it: hard links to
+the shared files, real copies of the registry, so that every session has its
+own Wine server and sessions can run side by side without seeing each
+other's windows or clipboard.
+"""
+
+import ctypes
+import ctypes.util
+import fcntl
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+READY_MARK = "ranquil-prefix-ready"
+# What a prefix is made with; a prefix made otherwise is made again.
+SETTINGS = [
+    # There is no window manager on the private X server: Wine draws the
+    # windows' frames, captions and close boxes itself, where they can be clicked.
+    ["reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
+]
+SCREEN = "1024x768x24"
+
+
+class Failure(Exception):
+    """Something that this harness needs is missing or broke."""
+
+
+def default_prefix():
+    return os.environ.get("RANQUIL_WINEPREFIX") or os.path.join(ROOT, "build", "wineprefix")
+
+
+def _die_with_parent():
+    """In the child: be killed with the harness, should it be killed without warning."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+    os.setsid()
+
+
+def _check_tools():
+    for tool in ("wine", "wineserver", "Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            raise Failure(
+                "%s is not installed (bash scripts/install-deps.sh installs it)" % tool)
+
+
+class XServer:
+    """Xvfb on a free display, found by the server itself (-displayfd)."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        try:
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise Failure("Xvfb did not start")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def keysym_of(char):
+    """The X keysym of a character: Latin-1 by its code, the rest by Unicode."""
+    code = ord(char)
+    return code if 0x20 <= code <= 0xFF else 0x01000000 | code
+
+
+def map_characters(display, chars):
+    """Puts keysyms for these characters on spare keycodes of the X server.
+
+    xdotool can type a character that no key carries, by mapping a key for
+    it for a moment, but Wine reads the key after the mapping is gone and
+    loses the character. A key mapped for good, before Wine starts, types
+    it like any other."""
+    chars = sorted(set(chars))
+    if not chars:
+        return
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise Failure("cannot open the X display %s" % display)
+    try:
+        low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        table = x11.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+        spare = [low.value + k for k in range(count)
+                 if all(table[k * per.value + i] == 0 for i in range(per.value))]
+        x11.XFree(table)
+        if len(spare) < len(chars):
+            raise Failure("the X server has no spare key for %d characters" % len(chars))
+        for keycode, char in zip(reversed(spare), chars):
+            keysym = keysym_of(char)
+            pair = (ctypes.c_ulong * 2)(keysym, keysym)
+            x11.XChangeKeyboardMapping(dpy, keycode, 2, pair, 1)
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+def _wine_env(prefix, display):
+    env = dict(os.environ)
+    env.update({
+        "WINEPREFIX": prefix,
+        "WINEDEBUG": "-all",
+        "DISPLAY": display,
+        # No offer to install the .NET and HTML runtimes: the program needs neither.
+        "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+        "WINEARCH": "win32",
+    })
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def _stop_wineserver(env):
+    subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=30)
+    subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=30)
+
+
+def _is_ready(prefix):
+    try:
+        with open(os.path.join(prefix, READY_MARK)) as mark:
+            return mark.read() == repr(SETTINGS)
+    except OSError:
+        return False
+
+
+def ensure_prefix(prefix=None, log=print):
+    """Makes the shared prefix unless it is there; one maker at a time."""
+    prefix = os.path.abspath(prefix or default_prefix())
+    if _is_ready(prefix):
+        return prefix
+    _check_tools()
+    os.makedirs(os.path.dirname(prefix), exist_ok=True)
+    with open(prefix + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if _is_ready(prefix):
+            return prefix
+        log("making the Wine prefix %s" % os.path.relpath(prefix, ROOT))
+        started = time.monotonic()
+        fresh = prefix + ".new"
+        shutil.rmtree(fresh, ignore_errors=True)
+        x = XServer()
+        env = _wine_env(fresh, x.display)
+        try:
+            done = subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=180)
+            for setting in SETTINGS:
+                if done.returncode == 0:
+                    done = subprocess.run(["wine"] + setting, env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL, timeout=60)
+            # The registry is written when the Wine server ends.
+            subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+        finally:
+            _stop_wineserver(env)
+            x.stop()
+        if done.returncode != 0 or not os.path.exists(os.path.join(fresh, "system.reg")):
+            shutil.rmtree(fresh, ignore_errors=True)
+            raise Failure("wineboot could not make the Wine prefix")
+        with open(os.path.join(fresh, READY_MARK), "w") as mark:
+            mark.write(repr(SETTINGS))
+        shutil.rmtree(prefix, ignore_errors=True)
+        os.rename(fresh, prefix)
+        log("made the Wine prefix in %.1f s" % (time.monotonic() - started))
+    return prefix
+
+
+class Session:
+    """An X server and a clone of the shared prefix; `stop` ends all that was started."""
+
+    def __init__(self, prefix=None):
+        _check_tools()
+        self.base = ensure_prefix(prefix)
+        self.x = None
+        self.home = None
+        self.processes = []
+        runs = self.base + ".runs"
+        os.makedirs(runs, exist_ok=True)
+        self.home = tempfile.mkdtemp(prefix="run-", dir=runs)
+        self.prefix = os.path.join(self.home, "prefix")
+        try:
+            subprocess.run(["cp", "-al", self.base, self.prefix], check=True)
+            for name in os.listdir(self.prefix):
+                if name.endswith(".reg") or name.startswith("."):
+                    path = os.path.join(self.prefix, name)
+                    if os.path.isfile(path):
+                        # Wine rewrites these: each clone has its own.
+                        data = open(path, "rb").read()
+                        os.unlink(path)
+                        open(path, "wb").write(data)
+            self.x = XServer()
+        except BaseException:
+            self.stop()
+            raise
+        self.display = self.x.display
+        self.env = _wine_env(self.prefix, self.display)
+
+    def wine(self, args, **kwargs):
+        """Starts `wine ARGS` in this session."""
+        process = subprocess.Popen(["wine"] + list(args), env=self.env,
+                                   preexec_fn=_die_with_parent, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def xdotool(self, *args):
+        done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        if done.returncode != 0:
+            raise Failure("xdotool %s: %s" % (" ".join(map(str, args)),
+                                                done.stderr.decode(errors="replace").strip()))
+        return done.stdout.decode()
+
+    def stop(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.terminate()
+        if self.home and os.path.exists(self.prefix):
+            try:
+                _stop_wineserver(_wine_env(self.prefix, self.display if self.x else ":0"))
+            except (subprocess.TimeoutExpired, OSError):
+                pass
+        for process in self.processes:
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if self.x:
+            self.x.stop()
+            self.x = None
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = None
+
+
+def on_signals_raise():
+    """Turns SIGTERM and SIGHUP into an exception, so that `finally` cleans up."""
+
+    def handler(number, frame):
+        raise KeyboardInterrupt("signal %d" % number)
+
+    signal.signal(signal.SIGTERM, handler)
+    signal.signal(signal.SIGHUP, handler)
