@@ -252,14 +252,24 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
 }
 
 /* Opens a built dialog: WM_INITDIALOG, the first focus, the front end told. */
-static void OpenDialog(Dialog *d, LPARAM param)
+void OpenDialog(Dialog *d, LPARAM param)
 {
+    /* the window below keeps its focus control but loses the focus itself */
+    if (!S().topLevels.empty())
+    {
+        Dialog *below = S().topLevels.back();
+        if (below->focus)
+        {
+            Send(below->focus, WM_KILLFOCUS, 0, 0);
+        }
+    }
     S().topLevels.push_back(d);
     Window *first = FirstTabStop(d);
     LRESULT r = Send(d, WM_INITDIALOG, (WPARAM)first, param);
     if (r && IsLiveWindow(d))
     {
-        DialogSetFocus(d, FirstTabStop(d));
+        /* a message box starts on its default button */
+        DialogSetFocus(d, d->isMessageBox ? GetDlgItem(d, d->defaultId) : FirstTabStop(d));
     }
     if (!IsLiveWindow(d))
     {
@@ -307,6 +317,10 @@ void DestroyTopLevel(Dialog *d)
     delete d;
     if (Dialog *active = ActiveWindow())
     {
+        if (active->focus)
+        {
+            Send(active->focus, WM_SETFOCUS, 0, 0);
+        }
         Invalidate(active);
         if (s.frontEnd)
         {

@@ -116,6 +116,10 @@ void ForgetRepaintCount(const Dialog *window);
 /* Case folding of a 1252 character, for mnemonics and list box search. */
 unsigned char FoldCase(unsigned char c);
 
+/* Shows a built top-level window: WM_INITDIALOG, the first focus, the front
+ * end told; the window below it loses the focus. */
+void OpenDialog(Dialog *dialog, LPARAM param);
+
 /* The modal loop: runs until the dialog ends or the program is to quit. */
 void RunModal(Dialog *dialog);
 

@@ -180,17 +180,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     {
         EnableWindow(owner, FALSE);
     }
-    State &s = S();
-    s.topLevels.push_back(d);
-    Send(d, WM_INITDIALOG, 0, 0);
-    /* the focus on the default button */
-    DialogSetFocus(d, GetDlgItem(d, d->defaultId));
-    Invalidate(d);
-    if (s.frontEnd)
-    {
-        s.frontEnd->WindowOpened(d);
-        s.frontEnd->WindowActivated(d);
-    }
+    OpenDialog(d, 0);
     RunModal(d);
     int result = IsLiveWindow(d) && d->ended ? (int)d->result : 0;
     if (ownerWasEnabled && IsLiveWindow(owner))

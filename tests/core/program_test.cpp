@@ -165,6 +165,9 @@ TEST_F(Program, ModalBoxesDisableTheirOwner)
     ASSERT_TRUE(driver.Menu("&Menu", "&About..."));
     ASSERT_EQ(driver.Windows().size(), 2u);
     EXPECT_FALSE(main->Enabled());
+    /* the edit box keeps its place as the main dialog's focus, without the caret */
+    EXPECT_EQ(main->focus, GetDlgItem(main, IDC_NAME));
+    EXPECT_FALSE(static_cast<core::Edit *>(main->focus)->focused);
 
     /* A click on the main dialog goes nowhere while the box is open. */
     core::Window *check = GetDlgItem(main, IDC_CASEINSENSITIVE);
@@ -187,6 +190,7 @@ TEST_F(Program, ModalBoxesDisableTheirOwner)
     ASSERT_EQ(driver.Windows().size(), 1u);
     EXPECT_TRUE(main->Enabled());
     EXPECT_EQ(driver.FocusId(), IDC_NAME);
+    EXPECT_TRUE(static_cast<core::Edit *>(main->focus)->focused);
 
     /* The quit question, too; and it cannot be dismissed without an answer. */
     Keys({"Escape"});
