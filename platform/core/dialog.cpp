@@ -477,11 +477,6 @@ static Window *NextGroupItem(Dialog *d, Window *from, bool previous)
     return nullptr;
 }
 
-static Window *DialogItem(Dialog *d, int id)
-{
-    return GetDlgItem(d, id);
-}
-
 /*
  * A mnemonic: the first control, from the focused one on in template order,
  * whose text marks this letter. As on the real platform the search starts at
@@ -561,14 +556,14 @@ static void PressEnter(Dialog *d)
     LRESULT def = Send(d, DM_GETDEFID, 0, 0);
     if (HIWORD(def) == DC_HASDEFID)
     {
-        Window *button = DialogItem(d, LOWORD(def));
+        Window *button = GetDlgItem(d, LOWORD(def));
         if (button && button->Enabled())
         {
             Send(d, WM_COMMAND, MAKELONG(LOWORD(def), BN_CLICKED), (LPARAM)button);
         }
         return;
     }
-    Send(d, WM_COMMAND, IDOK, (LPARAM)DialogItem(d, IDOK));
+    Send(d, WM_COMMAND, IDOK, (LPARAM)GetDlgItem(d, IDOK));
 }
 
 static void MoveByArrow(Dialog *d, bool previous)
@@ -678,7 +673,7 @@ void HandleKey(Dialog *d, const InputEvent &e)
         case VK_ESCAPE:
             if (!(code & DLGC_WANTALLKEYS))
             {
-                Send(d, WM_COMMAND, IDCANCEL, (LPARAM)DialogItem(d, IDCANCEL));
+                Send(d, WM_COMMAND, IDCANCEL, (LPARAM)GetDlgItem(d, IDCANCEL));
                 return;
             }
             break;

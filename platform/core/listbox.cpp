@@ -160,8 +160,6 @@ static void ScrollBy(ListBox *list, ScrollBar::Part part)
 }
 
 /* Thumb drag: the top index that puts the thumb nearest to y. */
-static int thumbGrabOffset = 0;
-
 static void DragThumb(ListBox *list, int y)
 {
     const ScrollBar &bar = list->scrollBar;
@@ -170,7 +168,7 @@ static void DragThumb(ListBox *list, int y)
     {
         return;
     }
-    int pos = y + list->rect.y - thumbGrabOffset - (bar.rect.y + bar.upArrow.height);
+    int pos = y + list->rect.y - bar.grabOffset - (bar.rect.y + bar.upArrow.height);
     pos = std::max(0, std::min(pos, track));
     SetTop(list, (pos * MaxTop(list) + track / 2) / track);
 }
@@ -402,7 +400,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             scrollBar.pressed = part;
             if (part == ScrollBar::Part::Thumb)
             {
-                thumbGrabOffset = y + rect.y - scrollBar.thumb.y;
+                scrollBar.grabOffset = y + rect.y - scrollBar.thumb.y;
             }
             ScrollBy(this, part);
             SetCapture(this);

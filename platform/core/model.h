@@ -194,6 +194,7 @@ struct ScrollBar
         Thumb
     };
     Part pressed = Part::None; /* the part held down with the mouse */
+    int grabOffset = 0;        /* where the thumb was taken, from its top, while dragged */
 };
 
 /* A list box with single selection. */

@@ -139,6 +139,40 @@ TEST_F(Controls, ListBoxHeightIsWholeItems)
     EXPECT_EQ(List(LB_GETTOPINDEX), 1); /* scrolled to show the selection */
 }
 
+TEST_F(Controls, ScrollBarScrollsTheItems)
+{
+    auto *list = static_cast<core::ListBox *>(GetDlgItem(dialog, IDC_LIST));
+    for (int i = 0; i < 30; i++)
+    {
+        List(LB_ADDSTRING, 0, (LPARAM) "n");
+    }
+    ASSERT_TRUE(list->scrollBar.visible);
+    const core::ScrollBar &bar = list->scrollBar;
+    /* a press and release at a point of the bar, in the list box's coordinates */
+    auto press = [&](const core::Rect &r, int dy = 0) {
+        LPARAM at = MAKELONG(r.x + r.width / 2 - list->rect.x, r.y + r.height / 2 - list->rect.y);
+        SendMessageA(list, WM_LBUTTONDOWN, 1, at);
+        if (dy)
+        {
+            SendMessageA(list, WM_MOUSEMOVE, 1, at + MAKELONG(0, dy));
+        }
+        SendMessageA(list, WM_LBUTTONUP, 0, at + MAKELONG(0, dy));
+    };
+    press(bar.downArrow);
+    EXPECT_EQ(list->topIndex, 1);
+    press(core::Rect{bar.rect.x, bar.downArrow.y - 4, bar.rect.width, 2}); /* below the thumb */
+    EXPECT_EQ(list->topIndex, 11);
+    press(bar.thumb, 200); /* dragged past the end */
+    EXPECT_EQ(list->topIndex, 20);
+    press(bar.upArrow);
+    EXPECT_EQ(list->topIndex, 19);
+    press(bar.thumb, -200);
+    EXPECT_EQ(list->topIndex, 0);
+    /* the bar takes no selection and no focus */
+    EXPECT_EQ(List(LB_GETCURSEL), LB_ERR);
+    EXPECT_EQ(dialog->focus, GetDlgItem(dialog, IDC_NAME));
+}
+
 TEST_F(Controls, ColourMessagesPaintTheDialog)
 {
     struct Case
