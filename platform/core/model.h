@@ -137,7 +137,8 @@ struct Button : Window
         Push,        /* BS_PUSHBUTTON and BS_DEFPUSHBUTTON */
         CheckBox,    /* BS_CHECKBOX, BS_AUTOCHECKBOX */
         RadioButton, /* BS_RADIOBUTTON, BS_AUTORADIOBUTTON */
-        GroupBox,    /* BS_GROUPBOX: a frame with its caption; never takes the focus */
+        GroupBox,    /* BS_GROUPBOX: a frame with its caption; only the arrow keys can
+                        give it the focus (as on the platform), and it shows none */
     };
     Type type = Type::Push;
     bool automatic = false; /* BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON */
