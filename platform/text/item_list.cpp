@@ -7,21 +7,16 @@ namespace text
 
 void ItemList::MoveGapTo(size_t index)
 {
-    // The items between the gap and index cross it.
-    if (index < gapStart_)
+    // The items between the gap and index cross it; the sort moves it by one.
+    Handle *order = order_.data();
+    while (gapStart_ > index)
     {
-        std::copy_backward(order_.begin() + static_cast<ptrdiff_t>(index),
-                           order_.begin() + static_cast<ptrdiff_t>(gapStart_),
-                           order_.begin() + static_cast<ptrdiff_t>(gapEnd_));
+        order[--gapEnd_] = order[--gapStart_];
     }
-    else if (index > gapStart_)
+    while (gapStart_ < index)
     {
-        std::copy(order_.begin() + static_cast<ptrdiff_t>(gapEnd_),
-                  order_.begin() + static_cast<ptrdiff_t>(gapEnd_ + (index - gapStart_)),
-                  order_.begin() + static_cast<ptrdiff_t>(gapStart_));
+        order[gapStart_++] = order[gapEnd_++];
     }
-    gapEnd_ = index + GapLength();
-    gapStart_ = index;
 }
 
 void ItemList::Grow()
