@@ -87,6 +87,17 @@ TEST_F(Program, EditKeysAndSelection)
     }
     /* Cut put the text on the clipboard, in UTF-8. */
     EXPECT_EQ(driver.FrontEnd().clipboard, "hello");
+
+    /* A text wider than the box scrolls to keep the caret in view. */
+    Keys({"Ctrl+A", "Delete"});
+    driver.Type(std::string(40, 'w'));
+    core::Edit *edit = NameBox();
+    int caretX = 6 * 40 - edit->scrollX; /* 6 pixels a character, headless */
+    EXPECT_GT(edit->scrollX, 0);
+    EXPECT_GE(caretX, 0);
+    EXPECT_LE(caretX, edit->textRect.width);
+    Keys({"Home"});
+    EXPECT_EQ(edit->scrollX, 0);
 }
 
 TEST_F(Program, LimitHoldsForTypingAndPasting)
