@@ -27,15 +27,6 @@
 namespace
 {
 
-/* The list box messages that the sort may send, spelt out here. */
-const UINT kListAddString = 0x0180;
-const UINT kListInsertString = 0x0181;
-const UINT kListDeleteString = 0x0182;
-const UINT kListResetContent = 0x0184;
-const UINT kListGetText = 0x0189;
-const UINT kListGetTextLen = 0x018A;
-const UINT kListGetCount = 0x018B;
-
 /* What the list box received while counting was on. */
 struct Received
 {
@@ -54,16 +45,16 @@ LRESULT CALLBACK CountingListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     {
         switch (msg)
         {
-        case kListGetCount:
+        case LB_GETCOUNT:
             gReceived.counts.getCount++;
             break;
-        case kListGetText:
+        case LB_GETTEXT:
             gReceived.counts.getText++;
             break;
-        case kListDeleteString:
+        case LB_DELETESTRING:
             gReceived.counts.deleteString++;
             break;
-        case kListInsertString:
+        case LB_INSERTSTRING:
             gReceived.counts.insertString++;
             break;
         default:
@@ -79,13 +70,13 @@ LRESULT CALLBACK CountingListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 std::vector<std::string> ReadItems(HWND list)
 {
     std::vector<std::string> items;
-    int count = (int)SendMessageA(list, kListGetCount, 0, 0);
+    int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
     for (int k = 0; k < count; ++k)
     {
-        int length = (int)SendMessageA(list, kListGetTextLen, k, 0);
+        int length = (int)SendMessageA(list, LB_GETTEXTLEN, k, 0);
         std::string text(length < 0 ? 0 : length + 1, '\0');
         if (length >= 0)
-            SendMessageA(list, kListGetText, k, (LPARAM)&text[0]);
+            SendMessageA(list, LB_GETTEXT, k, (LPARAM)&text[0]);
         text.resize(text.empty() ? 0 : strlen(text.c_str()));
         items.push_back(text);
     }
@@ -95,9 +86,9 @@ std::vector<std::string> ReadItems(HWND list)
 /* Runs one case; returns an empty string when it passes, else what differs. */
 std::string RunCase(HWND host, HWND list, const sorttable::Case &c)
 {
-    SendMessageA(list, kListResetContent, 0, 0);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (const std::string &name : c.input)
-        SendMessageA(list, kListAddString, 0, (LPARAM)name.c_str());
+        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)name.c_str());
 
     gReceived = Received();
     gCounting = true;
