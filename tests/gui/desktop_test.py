@@ -197,9 +197,11 @@ class Program:
         metrics = desktop.run(METRICS)
         values = dict(item.split("=", 1) for item in re.findall(r"(\w+=[^ \n]+)", metrics))
         self.cx, self.cy = int(values["cx"]), int(values["cy"])
+        others = set(desktop.windows("Ranquil!"))
         self.process = subprocess.Popen([PROGRAM], env=desktop.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
-        self.main = desktop.window("Ranquil!")
+        self.main = wait_for(lambda: [w for w in desktop.windows("Ranquil!") if w not in others],
+                             "the main window")[0]
         x, y, w, h = desktop.geometry(self.main)
         # The client area lies below the menu bar, at the bottom of the window.
         self.client = (x, y + h - self.px_y(MAIN_DIALOG[3]))
@@ -357,6 +359,30 @@ class DesktopTest(unittest.TestCase):
         d.window("Confirm")
         d.key("Return")
         self.assertEqual(program.exit_code(), 1)
+
+    def test_clipboard_between_programs_and_within_one(self):
+        d = self.desktop
+        name = "Zo\u00eb & Co"  # a letter beyond ASCII, which the program holds in 1252
+        first = self.start()
+        d.type(name)
+        d.key("shift+Home", "ctrl+c")
+
+        # A second program, on top of the first, pastes what the first copied.
+        second = self.start()
+        d.key("ctrl+v", "Return")
+        self.add_name(second, name)
+        # Within one program: copy, take the text away, paste it back.
+        d.type("xyz")
+        d.key("shift+Home", "ctrl+c", "BackSpace", "ctrl+v", "Return")
+        self.add_name(second, "xyz")
+
+        screen = self.wait_for_screen(
+            lambda s: all(any(s.ink(second.row(i))) for i in range(4)), "four names")
+        same = lambda a, b: screen.ink(second.row(a)) == screen.ink(second.row(b))
+        self.assertTrue(same(0, 1), "the name pasted from the first program")
+        self.assertTrue(same(2, 3), "the name pasted within the second program")
+        self.assertFalse(same(0, 2), "two different names")
+        self.assertIsNone(first.process.poll())
 
     def test_close_box_and_alt_f4_ask_first(self):
         program = self.start()
