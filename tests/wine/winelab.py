@@ -25,8 +25,10 @@ READY_MARK = "ranquil-prefix-ready"
 # What a prefix is made with; a prefix made otherwise is made again.
 SETTINGS = [
     # There is no window manager on the private X server: Wine draws the
-    # windows' frames, captions and close boxes itself, where they can be clicked.
+    # windows' frames, captions and close boxes itself, where they can be
+    # clicked, and waits for no manager to take a closed window away.
     ["reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
+    ["reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"],
 ]
 SCREEN = "1024x768x24"
 
@@ -215,6 +217,20 @@ def ensure_prefix(prefix=None, log=print):
     return prefix
 
 
+def _remove_abandoned(runs):
+    """Removes the clones of sessions whose harness was killed before it could."""
+    for name in os.listdir(runs):
+        try:
+            pid = int(name.split("-")[1])
+            os.kill(pid, 0)
+        except (IndexError, ValueError):
+            continue
+        except ProcessLookupError:
+            shutil.rmtree(os.path.join(runs, name), ignore_errors=True)
+        except PermissionError:
+            pass
+
+
 class Session:
     """An X server and a clone of the shared prefix; `stop` ends all that was started."""
 
@@ -226,7 +242,8 @@ class Session:
         self.processes = []
         runs = self.base + ".runs"
         os.makedirs(runs, exist_ok=True)
-        self.home = tempfile.mkdtemp(prefix="run-", dir=runs)
+        _remove_abandoned(runs)
+        self.home = tempfile.mkdtemp(prefix="run-%d-" % os.getpid(), dir=runs)
         self.prefix = os.path.join(self.home, "prefix")
         try:
             subprocess.run(["cp", "-al", self.base, self.prefix], check=True)
