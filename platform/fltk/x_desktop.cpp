@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 
 #include <poll.h>
@@ -22,6 +23,9 @@ bool OpenDesktop(std::string &message)
     Display *display = XOpenDisplay(nullptr);
     if (display)
     {
+        /* A held key repeats as presses alone, as on the platform, not as
+         * press and release pairs that would click a button again and again. */
+        XkbSetDetectableAutoRepeat(display, True, nullptr);
         fl_open_display(display);
         return true;
     }
