@@ -288,9 +288,9 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(program.client,
                          (program.px_x(MAIN_DIALOG[0]), program.px_y(MAIN_DIALOG[1])))
 
-        screen = d.screenshot()
         cx, cy = program.client
-        self.assertEqual(screen.pixel(cx + 2, cy + 2), GREY, "the dialog's background")
+        screen = self.wait_for_screen(lambda s: s.pixel(cx + 2, cy + 2) == GREY,
+                                      "the dialog's grey background")
         ex, ey, ew, eh = program.rect(EDIT)
         for px, py in ((ex + ew * 3 // 4, ey + eh // 2), (ex + ew - 4, ey + 4)):
             self.assertEqual(screen.pixel(px, py), WHITE, "inside the edit box")
