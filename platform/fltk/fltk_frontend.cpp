@@ -195,6 +195,7 @@ class DialogWindow : public Fl_Double_Window
         return Rect{r.x, r.y + MenuOffset(dialog_), r.width, r.height};
     }
     void PostMouse(core::InputEvent::Type type);
+    bool OverTextField() const;
     void DrawMenu(const Palette &p);
     void DrawControl(core::Window *control, const Palette &p);
 
@@ -355,6 +356,20 @@ void DialogWindow::draw()
     }
 }
 
+/* Whether the mouse is over an edit box that takes input: it shows the text cursor there. */
+bool DialogWindow::OverTextField() const
+{
+    int x = Fl::event_x();
+    int y = Fl::event_y() - MenuOffset(dialog_);
+    if (!dialog_->Enabled() || (dialog_->menu.open >= 0 && dialog_->menu.popupRect.Contains(x, y)))
+        return false;
+    for (const auto &control : dialog_->controls)
+        if (control->kind == core::Kind::Edit && control->Visible() && control->Enabled() &&
+            control->rect.Contains(x, y))
+            return true;
+    return false;
+}
+
 void DialogWindow::PostMouse(core::InputEvent::Type type)
 {
     core::InputEvent e;
@@ -388,8 +403,11 @@ int DialogWindow::handle(int event)
     case FL_RELEASE:
         PostMouse(core::InputEvent::Type::MouseUp);
         return 1;
-    case FL_DRAG:
     case FL_MOVE:
+        cursor(OverTextField() ? FL_CURSOR_INSERT : FL_CURSOR_DEFAULT);
+        PostMouse(core::InputEvent::Type::MouseMove);
+        return 1;
+    case FL_DRAG:
         PostMouse(core::InputEvent::Type::MouseMove);
         return 1;
     case FL_KEYDOWN: {

@@ -9,11 +9,16 @@
 #include "fltk_frontend.h"
 #include "x_desktop.h"
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
 int main(int argc, char **argv)
 {
+    /* The desktop's character type, so that the input method composes
+     * accented letters and the like. */
+    std::setlocale(LC_CTYPE, "");
+
     std::string message;
     if (!fltkfe::OpenDesktop(message))
     {
