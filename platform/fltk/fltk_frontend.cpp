@@ -196,6 +196,7 @@ class DialogWindow : public Fl_Double_Window
     }
     void PostMouse(core::InputEvent::Type type);
     bool OverTextField() const;
+    void PostActivate();
     void DrawMenu(const Palette &p);
     void DrawControl(core::Window *control, const Palette &p);
 
@@ -356,6 +357,14 @@ void DialogWindow::draw()
     }
 }
 
+void DialogWindow::PostActivate()
+{
+    core::InputEvent e;
+    e.type = core::InputEvent::Type::Activate;
+    e.window = dialog_;
+    frontEnd_.Post(e);
+}
+
 /* Whether the mouse is over an edit box that takes input: it shows the text cursor there. */
 bool DialogWindow::OverTextField() const
 {
@@ -389,15 +398,17 @@ int DialogWindow::handle(int event)
     switch (event)
     {
     case FL_FOCUS:
+        /* A window that waits for its modal box hands the activation on to it. */
+        if (frontEnd_.ActiveWindow() && frontEnd_.ActiveWindow() != this)
+            PostActivate();
+        return 1;
     case FL_UNFOCUS:
     case FL_ENTER:
     case FL_LEAVE:
         return 1;
     case FL_PUSH:
-        /* A click on a window that waits for its modal box brings the box up. */
-        if (DialogWindow *active = frontEnd_.ActiveWindow())
-            if (active != this)
-                active->show();
+        if (frontEnd_.ActiveWindow() && frontEnd_.ActiveWindow() != this)
+            PostActivate();
         PostMouse(core::InputEvent::Type::MouseDown);
         return 1;
     case FL_RELEASE:
