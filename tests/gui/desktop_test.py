@@ -309,9 +309,19 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual((ax, ay + ah - program.px_y(ABOUT_DIALOG[3])),
                          (cx + program.px_x(ABOUT_DIALOG[0]), cy + program.px_y(ABOUT_DIALOG[1])))
         self.assertEqual(aw, program.px_x(ABOUT_DIALOG[2]))
+        # Meanwhile the main dialog takes no input: a click on its menu opens nothing.
+        d.click(x + program.cx * 2, y + (h - program.px_y(MAIN_DIALOG[3])) // 2)
         d.key("Escape")
         wait_for(lambda: not d.windows("About this program"), "the About box to close")
         self.assertEqual(d.windows("Confirm"), [])
+        # Once the edit box shows what is typed next, every earlier repaint is done.
+        ex, ey, ew, eh = program.rect(EDIT)
+        inside = (ex + 3, ey + 3, ew - 6, eh - 6)
+        empty = d.screenshot().ink(inside)
+        d.type("z")
+        screen = self.wait_for_screen(lambda s: s.ink(inside) != empty, "the z typed")
+        self.assertEqual(screen.pixel(cx + 3, cy + 3), GREY, "no menu opened under the About box")
+        d.key("BackSpace")
 
         # The menu's Quit ends the program at once.
         d.key("alt+m")
