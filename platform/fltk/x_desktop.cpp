@@ -10,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -277,7 +276,10 @@ std::string ReadClipboard(Fl_Window *window, unsigned timeoutMs)
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        int status = XGetWindowProperty(display, requestor, property, 0, LONG_MAX / 4, True,
+        /* The edit box takes one short line: 64 KiB of it is more than enough,
+         * whatever the other program offers. */
+        const long kMaxLongs = 64 * 1024 / 4;
+        int status = XGetWindowProperty(display, requestor, property, 0, kMaxLongs, True,
                                         AnyPropertyType, &type, &format, &count, &after, &data);
         std::string text;
         bool usable = status == Success && data && format == 8 && type != incr;
