@@ -199,7 +199,7 @@ class Program:
         self.cx, self.cy = int(values["cx"]), int(values["cy"])
         others = set(desktop.windows("Ranquil!"))
         self.process = subprocess.Popen([PROGRAM], env=desktop.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=subprocess.PIPE, text=True)
         self.main = wait_for(lambda: [w for w in desktop.windows("Ranquil!") if w not in others],
                              "the main window")[0]
         x, y, w, h = desktop.geometry(self.main)
@@ -232,14 +232,15 @@ class Program:
 
     def exit_code(self, timeout=10):
         try:
-            return self.process.wait(timeout=timeout)
+            self.errors = self.process.communicate(timeout=timeout)[1]
+            return self.process.returncode
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not end")
 
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
-        self.process.wait()
+        self.process.communicate()
 
 
 class DesktopTest(unittest.TestCase):
@@ -276,6 +277,14 @@ class DesktopTest(unittest.TestCase):
             lines = result.stderr.splitlines()
             self.assertEqual(len(lines), 1, result.stderr)
             self.assertIn(named, lines[0])
+
+    def test_display_lost_ends_with_one_line_and_exit_1(self):
+        program = self.start()
+        self.desktop.stop()
+        self.assertEqual(program.exit_code(), 1)
+        lines = program.errors.splitlines()
+        self.assertEqual(len(lines), 1, program.errors)
+        self.assertIn(self.desktop.display, lines[0])
 
     def test_window_geometry_and_look(self):
         program = self.start()
