@@ -3,20 +3,31 @@
  *
  * A console program that runs beside ranquil.exe (under the same Wine
  * server) and reports on the program's top-level windows and their controls,
- * for the scenario driver in tests/wine. Every command prints one line of
- * JSON on standard output, texts in UTF-8.
+ * for the scenario driver in tests/wine. Every command answers with one line
+ * of JSON on standard output, texts in UTF-8; a failure answers
+ * {"error": "..."}.
  *
- *   probe state           the program's open windows, the active one, the
- *                         focus, every control, the list box's items and
- *                         the rects of the menu bar and of an open pop-up
+ *   probe state           the program's open windows (found by their
+ *                         captions) from the top of the Z order down, with
+ *                         owner, caption, class, rects and client origin;
+ *                         the active window and the focus; every control's
+ *                         id, class, text, style, enabled, visible, checked
+ *                         and rect; the edit box's limit and selection; the
+ *                         list box's items, selection, top item and item rects
  *   probe units HWND      the dialog base units of a window: a 4 x 8 rect
  *                         through MapDialogRect
+ *   probe menu HWND       the window's menu bar: each item's text and rect
+ *                         from the window's upper-left corner, and each
+ *                         pop-up's item texts and rects from its own corner
+ *   probe closebox HWND   the screen rect of the window's close box
  *   probe clipboard HEX   puts the text (UTF-8, hex-encoded so that the
  *                         command line carries it unchanged) on the
  *                         clipboard as CF_UNICODETEXT
+ *   probe serve           reads commands like the above, one a line, from
+ *                         standard input and answers each on its own line
  *
  * The exit code is 0 on success, 2 on a usage error and 3 when the work
- * could not be done (the reason is printed on standard error).
+ * could not be done.
  */
 
 #include <windows.h>
@@ -360,8 +371,19 @@ const WORD *SkipNameOrOrdinal(const WORD *p)
 
 struct Template
 {
-    HMODULE module = NULL;
+    HMODULE module = NULL;   /* the executable, loaded as data */
     std::vector<BYTE> bytes; /* a copy, with WS_VISIBLE taken out */
+
+    Template() = default;
+    Template(const Template &) = delete;
+    Template &operator=(const Template &) = delete;
+    ~Template()
+    {
+        if (module)
+        {
+            FreeLibrary(module);
+        }
+    }
 };
 
 struct TemplateSearch
@@ -639,6 +661,7 @@ int Clipboard(const char *hex)
         GlobalFree(memory);
         return Fail("cannot put the text on the clipboard");
     }
+    Answer("{}");
     return 0;
 }
 
