@@ -332,6 +332,17 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(screen.pixel(cx + 3, cy + 3), GREY, "no menu opened under the About box")
         d.key("BackSpace")
 
+        # Moved, the main dialog takes its About box along.
+        d.run("xdotool", "windowmove", "--sync", str(program.main), str(x + 40), str(y + 30))
+        wait_for(lambda: d.geometry(program.main)[:2] == (x + 40, y + 30), "the move")
+        d.focus(program.main)
+        d.key("alt+m")
+        d.key("a")
+        moved = d.geometry(d.window("About this program"))
+        self.assertEqual(moved[:2], (ax + 40, ay + 30))
+        d.key("Escape")
+        wait_for(lambda: not d.windows("About this program"), "the About box to close")
+
         # The menu's Quit ends the program at once.
         d.key("alt+m")
         d.key("q")
