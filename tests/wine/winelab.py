@@ -154,8 +154,10 @@ def _wine_env(prefix, display):
         "WINEPREFIX": prefix,
         "WINEDEBUG": "-all",
         "DISPLAY": display,
-        # No offer to install the .NET and HTML runtimes: the program needs neither.
-        "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+        # No offer to install the .NET and HTML runtimes: the program needs
+        # neither. No debugger on a crash: the process ends, and the test
+        # sees an exit code instead of waiting for a dialog nobody answers.
+        "WINEDLLOVERRIDES": "mscoree=;mshtml=;winedbg.exe=d",
         "WINEARCH": "win32",
     })
     env.pop("WAYLAND_DISPLAY", None)
