@@ -52,6 +52,7 @@ const UINT kListGetTextLen = 0x018A;
 const UINT kListGetCurSel = 0x0188;
 const UINT kListGetTopIndex = 0x018E;
 const UINT kListGetItemRect = 0x0198;
+const UINT kListGetItemHeight = 0x01A1;
 const UINT kButtonGetCheck = 0x00F0;
 const UINT kEditGetSel = 0x00B0;
 const UINT kEditGetLimitText = 0x00D5;
@@ -210,9 +211,14 @@ std::string ListBox(HWND list)
     }
     long selection = static_cast<long>(Send(list, kListGetCurSel, 0, 0));
     long top = static_cast<long>(Send(list, kListGetTopIndex, 0, 0));
+    long height = static_cast<long>(Send(list, kListGetItemHeight, 0, 0));
+    RECT client;
+    GetClientRect(list, &client);
+    MapWindowPoints(list, HWND_DESKTOP, reinterpret_cast<POINT *>(&client), 2);
     return "\"count\":" + Json(static_cast<long>(count)) + ",\"items\":" + items +
            "],\"item_rects\":" + rects + "],\"selection\":" + Json(selection) +
-           ",\"top\":" + Json(top);
+           ",\"top\":" + Json(top) + ",\"item_height\":" + Json(height) +
+           ",\"client_rect\":" + Json(client);
 }
 
 std::string Control(HWND control)
