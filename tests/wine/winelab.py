@@ -272,8 +272,11 @@ class Session:
         return process
 
     def xdotool(self, *args):
-        done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        try:
+            done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("xdotool %s did not finish" % " ".join(map(str, args)))
         if done.returncode != 0:
             raise Failure("xdotool %s: %s" % (" ".join(map(str, args)),
                                                 done.stderr.decode(errors="replace").strip()))
