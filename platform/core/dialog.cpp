@@ -311,8 +311,8 @@ void DestroyTopLevel(Dialog *d)
         s.frontEnd->WindowClosed(d);
     }
     s.topLevels.erase(std::remove(s.topLevels.begin(), s.topLevels.end(), d), s.topLevels.end());
-    s.dirty.erase(d);
     ForgetRepaintCount(d);
+    d->lastItem = nullptr;
     d->controls.clear();
     delete d;
     if (Dialog *active = ActiveWindow())

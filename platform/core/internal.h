@@ -10,6 +10,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core.h"
@@ -38,8 +39,10 @@ struct State
     FrontEnd *frontEnd = nullptr;
     std::deque<InputEvent> queue;
     std::vector<Dialog *> topLevels;
-    std::set<const Window *> live;
-    std::set<Dialog *> dirty;
+    std::unordered_set<const Window *> live;
+    /* The window found live last: the program sends to one window many
+     * times in a row. Null, or a member of live. */
+    const Window *lastLive = nullptr;
     std::set<const HDC__ *> liveDcs;
     bool quitting = false;
     Window *capture = nullptr;
@@ -51,7 +54,11 @@ struct State
     int lastClickX = 0, lastClickY = 0;
     bool lastClickCounted = false;
 };
-State &S();
+inline State &S()
+{
+    static State state;
+    return state;
+}
 
 /* Messages: every one goes through the window procedure and is counted. */
 LRESULT Send(Window *window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -63,7 +70,18 @@ void RegisterWindow(const Window *window);
 void UnregisterWindow(const Window *window);
 
 /* The window changed: its top-level window repaints when the loop is idle. */
-void Invalidate(Window *window);
+inline void Invalidate(Window *window)
+{
+    if (!window)
+    {
+        return;
+    }
+    Window *top = window->TopLevel();
+    if (top->kind == Kind::Dialog)
+    {
+        static_cast<Dialog *>(top)->repaintPending = true;
+    }
+}
 
 Dialog *DialogOf(Window *window);
 
@@ -95,6 +113,14 @@ void ClickButton(Button *button);
 /* Layout of a control after its rect or content changed. */
 void LayoutEdit(Edit *edit);
 void LayoutListBox(ListBox *list);
+/* Places a list box's thumb if items came or went since it was placed. */
+inline void UpdateListBoxLayout(ListBox *list)
+{
+    if (list->thumbPending)
+    {
+        LayoutListBox(list);
+    }
+}
 
 /* Keyboard and mouse of a top-level window, and its menu. */
 void HandleKey(Dialog *dialog, const InputEvent &event);

@@ -2,7 +2,8 @@
  * The list box with single selection: its messages, keys, mouse and
  * vertical scroll bar. Items live in a text::ItemList, so that the sort's
  * delete at j and insert at j - 1 cost O(1); a change only marks the window
- * for repainting, which happens once the loop is idle.
+ * for repainting, which happens once the loop is idle, and leaves the thumb
+ * to be placed then.
  */
 
 #include "internal.h"
@@ -27,6 +28,7 @@ static int MaxTop(const ListBox *list)
 
 void LayoutListBox(ListBox *list)
 {
+    list->thumbPending = false;
     int border = (list->style & WS_BORDER) ? 2 : 0;
     int innerHeight = std::max(0, list->rect.height - 2 * border);
     list->visibleItems = list->itemHeight > 0 ? innerHeight / list->itemHeight : 0;
@@ -54,6 +56,46 @@ void LayoutListBox(ListBox *list)
     int maxTop = MaxTop(list);
     int offset = maxTop > 0 ? (track - thumb) * list->topIndex / maxTop : 0;
     bar.thumb = Rect{bar.rect.x, bar.rect.y + arrow + offset, barWidth, thumb};
+}
+
+/* After items came or went: what a lay-out would change but the thumb. The
+ * top index stays in range, and the bar shows or hides at once (then all is
+ * laid out); a thumb that only moves or grows waits for the next layout. */
+static void ItemsChanged(ListBox *list)
+{
+    list->topIndex = std::max(0, std::min(list->topIndex, MaxTop(list)));
+    bool bar = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
+    if (bar != list->scrollBar.visible)
+    {
+        LayoutListBox(list);
+    }
+    else if (bar)
+    {
+        list->thumbPending = true;
+    }
+    Invalidate(list);
+}
+
+/* The messages that only touch the items and the selection: they need no
+ * layout, and those that change the items leave the thumb pending. */
+static bool IsItemMessage(UINT msg)
+{
+    switch (msg)
+    {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT:
+    case LB_GETCOUNT:
+    case LB_GETCURSEL:
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN:
+    case LB_GETTOPINDEX:
+    case LB_GETITEMHEIGHT:
+    case LB_GETCARETINDEX:
+        return true;
+    }
+    return false;
 }
 
 static void SetTop(ListBox *list, int top)
@@ -239,6 +281,10 @@ using namespace core;
 
 LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (thumbPending && !IsItemMessage(msg))
+    {
+        LayoutListBox(this);
+    }
     int count = Count(this);
     switch (msg)
     {
@@ -247,8 +293,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
     case LB_ADDSTRING:
         items.Append(lParam ? (const char *)lParam : "");
-        LayoutListBox(this);
-        Invalidate(this);
+        ItemsChanged(this);
         return count;
 
     case LB_INSERTSTRING: {
@@ -270,8 +315,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         {
             caretIndex++;
         }
-        LayoutListBox(this);
-        Invalidate(this);
+        ItemsChanged(this);
         return index;
     }
 
@@ -294,8 +338,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         {
             caretIndex = std::max(0, caretIndex - 1);
         }
-        LayoutListBox(this);
-        Invalidate(this);
+        ItemsChanged(this);
         return count - 1;
     }
 

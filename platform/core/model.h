@@ -26,10 +26,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/item_list.h"
@@ -78,6 +81,91 @@ enum class Kind
     Static,  /* static text or icon (core::Static) */
 };
 
+/*
+ * How many of each message a window received. A window gets a handful of
+ * kinds, so the counts stand in an array sorted by message number, and the
+ * system's messages (below WM_USER) find their place in it through a table
+ * indexed by number: counting one costs two reads and no allocation once its
+ * kind has been seen. Reads like a std::map<UINT, int> and converts to one.
+ */
+class MessageCounts
+{
+  public:
+    using value_type = std::pair<UINT, int>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    MessageCounts()
+    {
+        slots_.fill(0);
+    }
+    void Count(UINT msg)
+    {
+        if (msg < kSlots && slots_[msg] != 0)
+        {
+            counts_[slots_[msg] - 1].second++;
+            return;
+        }
+        auto it = std::lower_bound(counts_.begin(), counts_.end(), msg, Before);
+        if (it == counts_.end() || it->first != msg)
+        {
+            it = counts_.insert(it, value_type(msg, 0));
+            Reindex();
+        }
+        it->second++;
+    }
+    const_iterator find(UINT msg) const
+    {
+        auto it = std::lower_bound(counts_.begin(), counts_.end(), msg, Before);
+        return it != counts_.end() && it->first == msg ? it : counts_.end();
+    }
+    const_iterator begin() const
+    {
+        return counts_.begin();
+    }
+    const_iterator end() const
+    {
+        return counts_.end();
+    }
+    size_t size() const
+    {
+        return counts_.size();
+    }
+    bool empty() const
+    {
+        return counts_.empty();
+    }
+    void clear()
+    {
+        counts_.clear();
+        slots_.fill(0);
+    }
+    operator std::map<UINT, int>() const
+    {
+        return std::map<UINT, int>(counts_.begin(), counts_.end());
+    }
+
+  private:
+    static constexpr UINT kSlots = 0x400; /* WM_USER: the system's messages */
+
+    static bool Before(const value_type &entry, UINT msg)
+    {
+        return entry.first < msg;
+    }
+    /* A new kind moved the ones after it: their slots follow. */
+    void Reindex()
+    {
+        for (size_t i = 0; i < counts_.size(); i++)
+        {
+            if (counts_[i].first < kSlots)
+            {
+                slots_[counts_[i].first] = (uint16_t)(i + 1);
+            }
+        }
+    }
+    std::vector<value_type> counts_;
+    std::array<uint16_t, kSlots> slots_; /* 1 + the place in counts_; 0 for none yet */
+};
+
 } // namespace core
 
 /*
@@ -96,7 +184,7 @@ struct HWND__
     core::Colors colors;      /* resolved at the last repaint */
 
     /* Every message that reached the window procedure, by number: how many. */
-    std::map<UINT, int> received;
+    core::MessageCounts received;
 
     bool Visible() const
     {
@@ -107,7 +195,15 @@ struct HWND__
         return (style & WS_DISABLED) == 0;
     }
     /* The top-level window that holds this one (itself for a top-level window). */
-    HWND__ *TopLevel();
+    HWND__ *TopLevel()
+    {
+        HWND__ *w = this;
+        while (w->parent)
+        {
+            w = w->parent;
+        }
+        return w;
+    }
 
     /* The window procedure: every message to this window goes through it. */
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
@@ -210,6 +306,12 @@ struct ListBox : Window
     bool focused = false;
     Rect itemsRect; /* where items are drawn (inside the border, left of the bar) */
     ScrollBar scrollBar;
+    /* Items came or went since the thumb was placed. The top index, the
+     * bar's visibility and its other parts are always current; the thumb is
+     * placed again before the window is painted and before the list box
+     * handles anything but its item messages, so that a loop of inserts and
+     * deletes does no display work. */
+    bool thumbPending = false;
 
     ListBox() : Window(Kind::ListBox)
     {
@@ -264,6 +366,7 @@ struct Dialog : Window
     Window *owner = nullptr;                       /* disabled while this one is open */
     DLGPROC procedure = nullptr;                   /* the dialog procedure */
     std::vector<std::unique_ptr<Window>> controls; /* template order */
+    Window *lastItem = nullptr;                    /* the control GetDlgItem found last, or null */
     Window *focus = nullptr; /* the control with the keyboard focus, or null */
     int defaultId = 0;       /* the default push button's identifier (DM_GETDEFID) */
     MenuBar menu;            /* items empty: no menu */
@@ -274,6 +377,9 @@ struct Dialog : Window
     int baseUnitX = 7, baseUnitY = 13; /* the dialog font's base units, pixels */
     std::string fontName;              /* the template's typeface, 1252 */
     int fontPointSize = 8;
+
+    /* Something in the window changed since it was last painted. */
+    bool repaintPending = false;
 
     /* Modal state */
     bool ended = false;

@@ -132,17 +132,24 @@ void RepaintDirtyWindows()
     std::vector<Dialog *> dirty;
     for (Dialog *d : s.topLevels)
     {
-        if (s.dirty.count(d))
+        if (d->repaintPending)
         {
+            d->repaintPending = false;
             dirty.push_back(d);
         }
     }
-    s.dirty.clear();
     for (Dialog *d : dirty)
     {
         if (!IsLiveWindow(d))
         {
             continue;
+        }
+        for (auto &c : d->controls)
+        {
+            if (c->kind == Kind::ListBox)
+            {
+                UpdateListBoxLayout(static_cast<ListBox *>(c.get()));
+            }
         }
         ResolveColors(d);
         RepaintCounts()[d]++;
@@ -152,7 +159,10 @@ void RepaintDirtyWindows()
         }
     }
     /* Painting itself changes nothing that needs painting again. */
-    s.dirty.clear();
+    for (Dialog *d : s.topLevels)
+    {
+        d->repaintPending = false;
+    }
 }
 
 } // namespace core

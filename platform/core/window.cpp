@@ -15,24 +15,8 @@ HWND__::~HWND__()
     core::UnregisterWindow(this);
 }
 
-HWND__ *HWND__::TopLevel()
-{
-    HWND__ *w = this;
-    while (w->parent)
-    {
-        w = w->parent;
-    }
-    return w;
-}
-
 namespace core
 {
-
-State &S()
-{
-    static State state;
-    return state;
-}
 
 void RegisterWindow(const Window *window)
 {
@@ -43,6 +27,10 @@ void UnregisterWindow(const Window *window)
 {
     State &s = S();
     s.live.erase(window);
+    if (s.lastLive == window)
+    {
+        s.lastLive = nullptr;
+    }
     if (s.capture == window)
     {
         s.capture = nullptr;
@@ -53,9 +41,28 @@ void UnregisterWindow(const Window *window)
     }
 }
 
+/* The lookup behind IsLiveWindow, for a window other than the last one. */
+static bool LookUpLiveWindow(HWND h)
+{
+    State &s = S();
+    if (s.live.count(h) == 0)
+    {
+        return false;
+    }
+    s.lastLive = h;
+    return true;
+}
+
 bool IsLiveWindow(HWND h)
 {
-    return h && S().live.count(h) != 0;
+    return h && (h == S().lastLive || LookUpLiveWindow(h));
+}
+
+/* Hands a message to a window known to be live. */
+static LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    window->received.Count(msg);
+    return window->WindowProc(msg, wParam, lParam);
 }
 
 LRESULT Send(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -64,8 +71,7 @@ LRESULT Send(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         return 0;
     }
-    window->received[msg]++;
-    return window->WindowProc(msg, wParam, lParam);
+    return Deliver(window, msg, wParam, lParam);
 }
 
 void Notify(Window *control, int code)
@@ -73,19 +79,6 @@ void Notify(Window *control, int code)
     if (control->parent)
     {
         Send(control->parent, WM_COMMAND, MAKELONG(control->id, code), (LPARAM)control);
-    }
-}
-
-void Invalidate(Window *window)
-{
-    if (!window)
-    {
-        return;
-    }
-    Window *top = window->TopLevel();
-    if (top->kind == Kind::Dialog)
-    {
-        S().dirty.insert(static_cast<Dialog *>(top));
     }
 }
 
@@ -380,10 +373,18 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
     {
         return nullptr;
     }
-    for (auto &c : static_cast<Dialog *>(hDlg)->controls)
+    Dialog *dialog = static_cast<Dialog *>(hDlg);
+    int id = nIDDlgItem & 0xFFFF;
+    /* Only a search puts a control here, so it is the first with its id. */
+    if (dialog->lastItem && dialog->lastItem->id == id)
     {
-        if (c->id == (nIDDlgItem & 0xFFFF))
+        return dialog->lastItem;
+    }
+    for (auto &c : dialog->controls)
+    {
+        if (c->id == id)
         {
+            dialog->lastItem = c.get();
             return c.get();
         }
     }
@@ -393,7 +394,9 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
 LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
                                    LPARAM lParam)
 {
-    return Send(GetDlgItem(hDlg, nIDDlgItem), Msg, wParam, lParam);
+    /* A control of a live dialog is live as long as the dialog holds it. */
+    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    return item ? Deliver(item, Msg, wParam, lParam) : 0;
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
