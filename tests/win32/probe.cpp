@@ -20,6 +20,8 @@
  *                         from the window's upper-left corner, and each
  *                         pop-up's item texts and rects from its own corner
  *   probe closebox HWND   the screen rect of the window's close box
+ *   probe hit HWND X Y    what the window is at a point of the screen
+ *                         (its answer to WM_NCHITTEST)
  *   probe clipboard HEX   puts the text (UTF-8, hex-encoded so that the
  *                         command line carries it unchanged) on the
  *                         clipboard as CF_UNICODETEXT
@@ -709,6 +711,19 @@ int CloseBox(const char *handle)
     return 0;
 }
 
+/* What a window's frame is at a point of the screen: WM_NCHITTEST's answer. */
+int HitTest(const char *handle, const char *x, const char *y)
+{
+    HWND hwnd = WindowArgument(handle);
+    if (!hwnd)
+    {
+        return Fail(std::string("no window ") + handle);
+    }
+    LRESULT hit = Send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(atoi(x), atoi(y)));
+    Answer("{\"hit\":" + Json(static_cast<long>(hit)) + "}");
+    return 0;
+}
+
 int Run(int argc, char **argv)
 {
     if (argc == 1 && strcmp(argv[0], "state") == 0)
@@ -727,11 +742,16 @@ int Run(int argc, char **argv)
     {
         return CloseBox(argv[1]);
     }
+    if (argc == 4 && strcmp(argv[0], "hit") == 0)
+    {
+        return HitTest(argv[1], argv[2], argv[3]);
+    }
     if (argc == 2 && strcmp(argv[0], "clipboard") == 0)
     {
         return Clipboard(argv[1]);
     }
-    Fail("usage: probe state | units HWND | menu HWND | closebox HWND | clipboard HEX | serve");
+    Fail("usage: probe state | units HWND | menu HWND | closebox HWND | hit HWND X Y | clipboard "
+         "HEX | serve");
     return 2;
 }
 
@@ -741,9 +761,9 @@ int Serve()
     char line[4096];
     while (fgets(line, sizeof(line), stdin))
     {
-        char *args[4];
+        char *args[5];
         int count = 0;
-        for (char *word = strtok(line, " \t\r\n"); word && count < 4;
+        for (char *word = strtok(line, " \t\r\n"); word && count < 5;
              word = strtok(NULL, " \t\r\n"))
         {
             args[count++] = word;
