@@ -23,4 +23,4 @@ if [ $needs_i386 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386
     $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
