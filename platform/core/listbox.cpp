@@ -76,28 +76,6 @@ static void ItemsChanged(ListBox *list)
     Invalidate(list);
 }
 
-/* The messages that only touch the items and the selection: they need no
- * layout, and those that change the items leave the thumb pending. */
-static bool IsItemMessage(UINT msg)
-{
-    switch (msg)
-    {
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING:
-    case LB_DELETESTRING:
-    case LB_RESETCONTENT:
-    case LB_GETCOUNT:
-    case LB_GETCURSEL:
-    case LB_GETTEXT:
-    case LB_GETTEXTLEN:
-    case LB_GETTOPINDEX:
-    case LB_GETITEMHEIGHT:
-    case LB_GETCARETINDEX:
-        return true;
-    }
-    return false;
-}
-
 static void SetTop(ListBox *list, int top)
 {
     top = std::max(0, std::min(top, MaxTop(list)));
@@ -279,18 +257,13 @@ static void Char(ListBox *list, unsigned char c)
 
 using namespace core;
 
+/* The messages of the items and the selection, which need no layout; the
+ * others come after the thumb is in place. */
 LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (thumbPending && !IsItemMessage(msg))
-    {
-        LayoutListBox(this);
-    }
     int count = Count(this);
     switch (msg)
     {
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-
     case LB_ADDSTRING:
         items.Append(lParam ? (const char *)lParam : "");
         ItemsChanged(this);
@@ -357,17 +330,6 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_GETCURSEL:
         return selection;
 
-    case LB_SETCURSEL: {
-        int index = (int)wParam;
-        if (index < 0 || index >= count)
-        {
-            Select(this, -1, false);
-            return LB_ERR;
-        }
-        Select(this, index, false);
-        return index;
-    }
-
     case LB_GETTEXT: {
         int index = (int)wParam;
         if (index < 0 || index >= count || !lParam)
@@ -391,6 +353,37 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_GETTOPINDEX:
         return topIndex;
 
+    case LB_GETITEMHEIGHT:
+        return itemHeight;
+
+    case LB_GETCARETINDEX:
+        return caretIndex;
+    }
+    UpdateListBoxLayout(this);
+    return ViewMessage(msg, wParam, lParam);
+}
+
+/* The messages that read or change what is shown: keys, mouse, focus, the
+ * selection and the scrolling. */
+LRESULT ListBox::ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int count = Count(this);
+    switch (msg)
+    {
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+
+    case LB_SETCURSEL: {
+        int index = (int)wParam;
+        if (index < 0 || index >= count)
+        {
+            Select(this, -1, false);
+            return LB_ERR;
+        }
+        Select(this, index, false);
+        return index;
+    }
+
     case LB_SETTOPINDEX:
         if ((int)wParam < 0 || (int)wParam >= std::max(1, count))
         {
@@ -398,12 +391,6 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         SetTop(this, (int)wParam);
         return 0;
-
-    case LB_GETITEMHEIGHT:
-        return itemHeight;
-
-    case LB_GETCARETINDEX:
-        return caretIndex;
 
     case WM_KEYDOWN:
         KeyDown(this, (int)wParam);

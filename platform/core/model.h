@@ -309,14 +309,17 @@ struct ListBox : Window
     /* Items came or went since the thumb was placed. The top index, the
      * bar's visibility and its other parts are always current; the thumb is
      * placed again before the window is painted and before the list box
-     * handles anything but its item messages, so that a loop of inserts and
-     * deletes does no display work. */
+     * handles anything but its item and selection queries, so that a loop
+     * of inserts and deletes does no display work. */
     bool thumbPending = false;
 
     ListBox() : Window(Kind::ListBox)
     {
     }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    LRESULT ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
 /* Static text (SS_LEFT, SS_CENTER, SS_RIGHT) or an icon (SS_ICON). */

@@ -41,8 +41,9 @@ void UnregisterWindow(const Window *window)
     }
 }
 
-/* The lookup behind IsLiveWindow, for a window other than the last one. */
-static bool LookUpLiveWindow(HWND h)
+/* The lookup behind IsLiveWindow, for a window other than the last one;
+ * kept out of line, so that the check of the last one is a compare. */
+[[gnu::noinline]] static bool LookUpLiveWindow(HWND h)
 {
     State &s = S();
     if (s.live.count(h) == 0)
