@@ -86,7 +86,14 @@ class TableReporter : public benchmark::ConsoleReporter
         {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
             {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                /* Of several repetitions (--benchmark_repetitions=N), the
+                 * fastest: the one the rest of the machine disturbed least. */
+                const double time = run.GetAdjustedRealTime();
+                auto it = times.find(run.run_name.function_name);
+                if (it == times.end() || time < it->second)
+                {
+                    times[run.run_name.function_name] = time;
+                }
             }
         }
     }
