@@ -444,7 +444,9 @@ LRESULT ListBox::ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             Select(this, index, true);
         }
         SetCapture(this);
-        if (msg == WM_LBUTTONDBLCLK && index >= 0 && (style & LBS_NOTIFY))
+        /* A double-click anywhere among the rows is reported, below the last
+           item too, where the selection stays as it was. */
+        if (msg == WM_LBUTTONDBLCLK && (style & LBS_NOTIFY))
         {
             /* The dialog may open a modal box now: let go of the mouse first. */
             ReleaseCapture(this);
