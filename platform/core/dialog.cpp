@@ -368,6 +368,22 @@ static Window *ControlAt(Dialog *d, int x, int y)
     return nullptr;
 }
 
+/* The control that the mouse acts on: the one that holds the mouse, else the
+ * one under the point; null if that one is disabled. */
+static Window *MouseTarget(Dialog *d, int x, int y)
+{
+    State &s = S();
+    Window *target = s.capture && s.capture->TopLevel() == d ? s.capture : ControlAt(d, x, y);
+    return target && target->Enabled() ? target : nullptr;
+}
+
+/* The modifier keys of a mouse message (MK_SHIFT, MK_CONTROL). */
+static WPARAM MouseKeys()
+{
+    unsigned mods = S().mods;
+    return ((mods & ModShift) ? 0x0004 : 0) | ((mods & ModCtrl) ? 0x0008 : 0);
+}
+
 void HandleMouse(Dialog *d, const InputEvent &e)
 {
     if (e.button != 1)
@@ -378,13 +394,12 @@ void HandleMouse(Dialog *d, const InputEvent &e)
     {
         return;
     }
-    State &s = S();
-    Window *target = s.capture && s.capture->TopLevel() == d ? s.capture : ControlAt(d, e.x, e.y);
-    if (!target || !target->Enabled())
+    Window *target = MouseTarget(d, e.x, e.y);
+    if (!target)
     {
         return;
     }
-    WPARAM keys = ((s.mods & ModShift) ? 0x0004 : 0) | ((s.mods & ModCtrl) ? 0x0008 : 0);
+    WPARAM keys = MouseKeys();
     LPARAM at = MAKELONG((WORD)(short)(e.x - target->rect.x), (WORD)(short)(e.y - target->rect.y));
     switch (e.type)
     {
@@ -400,6 +415,27 @@ void HandleMouse(Dialog *d, const InputEvent &e)
     default:
         break;
     }
+}
+
+/* The wheel turns what is under the pointer (or the control that holds the
+ * mouse), not the focused control: in a dialog the list box seldom has the
+ * focus, and the user points at what is to scroll. An open menu takes no
+ * wheel. The message carries the pointer's place on the screen. */
+static void HandleWheel(Dialog *d, const InputEvent &e)
+{
+    if (e.wheel == 0 || d->menu.open >= 0)
+    {
+        return;
+    }
+    Window *target = MouseTarget(d, e.x, e.y);
+    if (!target)
+    {
+        return;
+    }
+    WPARAM keys = MouseKeys();
+    int delta = std::max(-32768, std::min(e.wheel, 32767));
+    LPARAM at = MAKELONG((WORD)(short)(d->rect.x + e.x), (WORD)(short)(d->rect.y + e.y));
+    Send(target, WM_MOUSEWHEEL, MAKELONG(keys, (WORD)(short)delta), at);
 }
 
 /* The next (or previous) visible, enabled tab stop after from, wrapping. */
@@ -742,6 +778,21 @@ static void Dispatch(const InputEvent &e)
         }
         break;
     }
+    case InputEvent::Type::Wheel:
+        if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
+        {
+            HandleWheel(static_cast<Dialog *>(e.window), e);
+        }
+        break;
+    case InputEvent::Type::Moved:
+        /* The window manager moved it, enabled or not; boxes it opens from
+         * now on are placed from its new client area. */
+        if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog)
+        {
+            e.window->rect.x = e.x;
+            e.window->rect.y = e.y;
+        }
+        break;
     case InputEvent::Type::Close:
         if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
         {

@@ -11,7 +11,8 @@
  * A front end therefore:
  *   - implements FrontEnd below and installs it with core::SetFrontEnd
  *     before it calls WinMain(core::ProgramModule(), NULL, "", SW_SHOWDEFAULT);
- *   - inside WaitForInput, turns real input into InputEvents and posts them;
+ *   - inside WaitForInput, turns real input into InputEvents and posts them,
+ *     the window manager's moves of a window included (Moved);
  *   - inside Repaint, draws a top-level window from its state in model.h
  *     (the colours are already resolved there, through the colour messages).
  * It keeps no state of its own about the windows: everything it draws is
@@ -51,8 +52,11 @@ struct InputEvent
         MouseDown, /* x, y, button, clicks */
         MouseUp,   /* x, y, button */
         MouseMove, /* x, y (only while a button is held matters) */
+        Wheel,     /* x, y, wheel: the wheel turned with the pointer at x, y */
         Close,     /* the close box or the window manager's close of window */
         Activate,  /* the user brought window to the front */
+        Moved,     /* x, y: window was moved; its client area's new place on the
+                      screen (not client coordinates) */
     };
     Type type = Type::KeyDown;
     HWND window = nullptr; /* the top-level window the event is for (mouse, close,
@@ -66,6 +70,8 @@ struct InputEvent
                             0: the core counts, by time and place, with
                             FrontEnd::DoubleClickTime */
     unsigned timeMs = 0; /* when, in milliseconds, for the core's own count */
+    int wheel = 0;       /* the wheel's turn, 120 a notch (the platform's unit);
+                            positive away from the user, which scrolls up */
 };
 
 class FrontEnd

@@ -396,6 +396,15 @@ LRESULT ListBox::ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         KeyDown(this, (int)wParam);
         return 0;
 
+    case WM_MOUSEWHEEL: {
+        /* Three lines a notch, as the platform's default, but never more than
+         * a page; the selection stays. */
+        int delta = (short)HIWORD(wParam);
+        int lines = std::min(3, std::max(1, visibleItems));
+        SetTop(this, topIndex - delta * lines / WHEEL_DELTA);
+        return 0;
+    }
+
     case WM_CHAR:
         Char(this, (unsigned char)wParam);
         return 0;

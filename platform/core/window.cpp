@@ -117,6 +117,9 @@ LRESULT DefaultWindowProc(Window *window, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ENABLE:
         Invalidate(window);
         return 0;
+    case WM_MOUSEWHEEL:
+        /* A control with no use for the wheel hands it on to its dialog. */
+        return window->parent ? Send(window->parent, msg, wParam, lParam) : 0;
     }
     return 0;
 }

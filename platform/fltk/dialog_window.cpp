@@ -374,6 +374,21 @@ int DialogWindow::handle(int event)
     case FL_DRAG:
         PostMouse(core::InputEvent::Type::MouseMove);
         return 1;
+    case FL_MOUSEWHEEL:
+        /* Notches, positive towards the user; the core counts the other way. */
+        if (Fl::event_dy() != 0)
+        {
+            core::InputEvent e;
+            e.type = core::InputEvent::Type::Wheel;
+            e.window = dialog_;
+            e.x = Fl::event_x();
+            e.y = Fl::event_y() - MenuOffset(dialog_);
+            e.wheel = -Fl::event_dy() * WHEEL_DELTA;
+            e.mods = Modifiers();
+            e.timeMs = EventTimeMs();
+            frontEnd_.Post(e);
+        }
+        return 1;
     case FL_KEYDOWN: {
         unsigned mods = Modifiers();
         int key = VirtualKey(Fl::event_key());
@@ -427,12 +442,16 @@ void DialogWindow::resize(int x, int y, int w, int h)
     (void)h;
     Fl_Double_Window::resize(x, y, this->w(), this->h());
     /* The core places owned windows from the owner's client area, so it
-     * must know where the user has moved this one. This runs inside the
-     * event loop, while the program waits for input. */
+     * must hear where the user has moved this one. Every move is told, in
+     * order, so that the last one is where the core ends up. */
     if (shown())
     {
-        dialog_->rect.x = x;
-        dialog_->rect.y = y + MenuOffset(dialog_);
+        core::InputEvent e;
+        e.type = core::InputEvent::Type::Moved;
+        e.window = dialog_;
+        e.x = x;
+        e.y = y + MenuOffset(dialog_);
+        frontEnd_.Post(e);
     }
 }
 

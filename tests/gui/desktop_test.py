@@ -390,6 +390,25 @@ class DesktopTest(unittest.TestCase):
         d.key("Return")
         self.assertEqual(program.exit_code(), 1)
 
+    def test_wheel_scrolls_the_list_under_the_pointer(self):
+        program = self.start()
+        d = self.desktop
+        # Thirteen names in the list's ten rows: the top can go three down.
+        names = ["n%02d" % i for i in range(13)]
+        for name in names:
+            self.add_name(program, name)
+        screen = self.wait_for_screen(lambda s: any(s.ink(program.row(9))), "ten rows of names")
+        first, fourth = screen.ink(program.row(0)), screen.ink(program.row(3))
+        self.assertNotEqual(first, fourth)
+
+        # The edit box keeps the focus; the wheel turns the list under the pointer.
+        d.run("xdotool", "mousemove", "--sync", *map(str, program.centre(LIST)))
+        d.run("xdotool", "click", "5")
+        self.wait_for_screen(lambda s: s.ink(program.row(0)) == fourth, "three lines down")
+        d.run("xdotool", "click", "5")  # no further than the last name
+        d.run("xdotool", "click", "4")
+        self.wait_for_screen(lambda s: s.ink(program.row(0)) == first, "back at the top")
+
     def test_clipboard_between_programs_and_within_one(self):
         d = self.desktop
         name = "Zo\u00eb & Co"  # a letter beyond ASCII, which the program holds in 1252
