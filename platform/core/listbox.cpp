@@ -63,15 +63,15 @@ void LayoutListBox(ListBox *list)
  * laid out); a thumb that only moves or grows waits for the next layout. */
 static void ItemsChanged(ListBox *list)
 {
-    list->topIndex = std::max(0, std::min(list->topIndex, MaxTop(list)));
     bool bar = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
     if (bar != list->scrollBar.visible)
     {
         LayoutListBox(list);
     }
-    else if (bar)
+    else
     {
-        list->thumbPending = true;
+        list->topIndex = std::min(list->topIndex, MaxTop(list)); /* both are at least 0 */
+        list->thumbPending |= bar;
     }
     Invalidate(list);
 }
@@ -244,13 +244,97 @@ static void Char(ListBox *list, unsigned char c)
     for (int n = 1; n <= count; n++)
     {
         int i = (start + n) % count;
-        const std::string &item = list->items[(size_t)i];
+        const text::ItemText item = list->items[(size_t)i];
         if (!item.empty() && FoldCase((unsigned char)item[0]) == FoldCase(c))
         {
             Select(list, i, true);
             return;
         }
     }
+}
+
+/* The item messages, each in a function of its own so that the dispatch
+ * keeps no registers. An index is checked once, by the store: a negative
+ * one, as a size_t, lies past any end. */
+static const char *TextOf(LPARAM lParam)
+{
+    return lParam ? (const char *)lParam : "";
+}
+
+[[gnu::noinline]] static LRESULT AddString(ListBox *list, LPARAM lParam)
+{
+    int index = Count(list);
+    list->items.Append(TextOf(lParam));
+    ItemsChanged(list);
+    return index;
+}
+
+[[gnu::noinline]] static LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
+{
+    int count = Count(list);
+    if (index == -1)
+    {
+        index = count;
+    }
+    if (!list->items.Insert((size_t)index, TextOf(lParam)))
+    {
+        return LB_ERR;
+    }
+    if (list->selection >= index)
+    {
+        list->selection++;
+    }
+    if (list->caretIndex >= index && count > 0)
+    {
+        list->caretIndex++;
+    }
+    ItemsChanged(list);
+    return index;
+}
+
+[[gnu::noinline]] static LRESULT DeleteString(ListBox *list, int index)
+{
+    if (!list->items.Erase((size_t)index))
+    {
+        return LB_ERR;
+    }
+    int count = Count(list); /* what is left */
+    if (list->selection == index)
+    {
+        list->selection = -1;
+    }
+    else if (list->selection > index)
+    {
+        list->selection--;
+    }
+    if (list->caretIndex > index || list->caretIndex >= count)
+    {
+        list->caretIndex = std::max(0, list->caretIndex - 1);
+    }
+    ItemsChanged(list);
+    return count;
+}
+
+[[gnu::noinline]] static LRESULT GetText(const ListBox *list, int index, LPARAM lParam)
+{
+    if ((size_t)index >= list->items.size() || !lParam)
+    {
+        return LB_ERR;
+    }
+    const text::ItemText item = list->items[(size_t)index];
+    std::memcpy((char *)lParam, item.c_str(), item.size() + 1);
+    return (LRESULT)item.size();
+}
+
+[[gnu::noinline]] static LRESULT ResetContent(ListBox *list)
+{
+    list->items.Clear();
+    list->selection = -1;
+    list->caretIndex = 0;
+    list->topIndex = 0;
+    LayoutListBox(list);
+    Invalidate(list);
+    return 0;
 }
 
 } // namespace core
@@ -261,93 +345,32 @@ using namespace core;
  * others come after the thumb is in place. */
 LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    int count = Count(this);
     switch (msg)
     {
+    case LB_GETTEXT:
+        return GetText(this, (int)wParam, lParam);
+
+    case LB_DELETESTRING:
+        return DeleteString(this, (int)wParam);
+
+    case LB_INSERTSTRING:
+        return InsertString(this, (int)wParam, lParam);
+
     case LB_ADDSTRING:
-        items.Append(lParam ? (const char *)lParam : "");
-        ItemsChanged(this);
-        return count;
-
-    case LB_INSERTSTRING: {
-        int index = (int)wParam;
-        if (index == -1)
-        {
-            index = count;
-        }
-        if (index < 0 || index > count)
-        {
-            return LB_ERR;
-        }
-        items.Insert((size_t)index, lParam ? (const char *)lParam : "");
-        if (selection >= index)
-        {
-            selection++;
-        }
-        if (caretIndex >= index && count > 0)
-        {
-            caretIndex++;
-        }
-        ItemsChanged(this);
-        return index;
-    }
-
-    case LB_DELETESTRING: {
-        int index = (int)wParam;
-        if (index < 0 || index >= count)
-        {
-            return LB_ERR;
-        }
-        items.Erase((size_t)index);
-        if (selection == index)
-        {
-            selection = -1;
-        }
-        else if (selection > index)
-        {
-            selection--;
-        }
-        if (caretIndex > index || caretIndex >= count - 1)
-        {
-            caretIndex = std::max(0, caretIndex - 1);
-        }
-        ItemsChanged(this);
-        return count - 1;
-    }
-
-    case LB_RESETCONTENT:
-        items.Clear();
-        selection = -1;
-        caretIndex = 0;
-        topIndex = 0;
-        LayoutListBox(this);
-        Invalidate(this);
-        return 0;
+        return AddString(this, lParam);
 
     case LB_GETCOUNT:
-        return count;
+        return Count(this);
+
+    case LB_RESETCONTENT:
+        return ResetContent(this);
 
     case LB_GETCURSEL:
         return selection;
 
-    case LB_GETTEXT: {
-        int index = (int)wParam;
-        if (index < 0 || index >= count || !lParam)
-        {
-            return LB_ERR;
-        }
-        const std::string &item = items[(size_t)index];
-        std::memcpy((char *)lParam, item.c_str(), item.size() + 1);
-        return (LRESULT)item.size();
-    }
-
     case LB_GETTEXTLEN: {
-        int index = (int)wParam;
-        if (index < 0 || index >= count)
-        {
-            return LB_ERR;
-        }
-        return (LRESULT)items[(size_t)index].size();
+        size_t index = (size_t)(int)wParam;
+        return index < items.size() ? (LRESULT)items[index].size() : LB_ERR;
     }
 
     case LB_GETTOPINDEX:
@@ -359,7 +382,6 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_GETCARETINDEX:
         return caretIndex;
     }
-    UpdateListBoxLayout(this);
     return ViewMessage(msg, wParam, lParam);
 }
 
@@ -367,6 +389,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
  * selection and the scrolling. */
 LRESULT ListBox::ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    UpdateListBoxLayout(this);
     int count = Count(this);
     switch (msg)
     {

@@ -1,14 +1,16 @@
 /*
  * The list box's store of item texts (windows-1252 bytes).
  *
- * The texts stand in a pool of strings; the order of the items is a gap
- * buffer of pool numbers: one array with a run of free slots, the gap, at
- * the place of the last change. An insert or erase moves the gap there
- * first, at the cost of copying one number per item in between. The sort
- * deletes item j and inserts a text at j - 1, so each of its moves costs
- * O(1); appending at the end costs O(1) amortized as well. An erased text's
- * string goes back to the pool with its buffer, so the next insert of a
- * text of that length needs no allocation.
+ * Each text stands in a slot of 64 bytes: its length and, for a text of at
+ * most kInline bytes (every name fits), the bytes themselves with a
+ * terminator; a longer text lives in a string of its own beside the slot.
+ * The order of the items is a gap buffer of slot numbers: one array with a
+ * run of free places, the gap, at the place of the last change. An insert
+ * or erase moves the gap there first, at the cost of copying one number per
+ * item in between. The sort deletes item j and inserts a text at j - 1, so
+ * each of its moves copies two numbers and the text. An erased slot goes to
+ * the front of a list of spares, and the next insert copies its text into
+ * that same slot: no allocation once the list has held as many items.
  */
 
 #ifndef TEXT_ITEM_LIST_H
@@ -16,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,27 +26,56 @@
 namespace text
 {
 
+/* An item's text as the store holds it, terminated; valid until the list
+ * changes. Reads like a std::string_view and converts to a std::string. */
+class ItemText : public std::string_view
+{
+  public:
+    ItemText(const char *text, size_t length) : std::string_view(text, length)
+    {
+    }
+    const char *c_str() const
+    {
+        return data();
+    }
+    operator std::string() const
+    {
+        return std::string(data(), size());
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const ItemText &text);
+
 class ItemList
 {
   public:
+    /* The longest text kept in its slot. */
+    static constexpr size_t kInline = 55;
+
     size_t size() const
     {
-        return order_.size() - GapLength();
+        return count_;
     }
     bool empty() const
     {
-        return size() == 0;
+        return count_ == 0;
     }
 
     /* The text of item index; index must be below size(). */
-    const std::string &operator[](size_t index) const
+    ItemText operator[](size_t index) const
     {
-        return pool_[order_[index < gapStart_ ? index : index + GapLength()]];
+        const Handle handle = order_[index < gapStart_ ? index : index + (gapEnd_ - gapStart_)];
+        const Slot &slot = slots_[handle];
+        if (slot.length <= kInline)
+        {
+            return ItemText(slot.text, slot.length);
+        }
+        return ItemText(long_[handle].c_str(), slot.length);
     }
 
     /*
-     * Inserts before item index (index == size() appends). Returns false,
-     * changing nothing, when index is past the end.
+     * Inserts a copy of text before item index (index == size() appends).
+     * Returns false, changing nothing, when index is past the end.
      */
     bool Insert(size_t index, std::string_view text);
 
@@ -52,26 +84,37 @@ class ItemList
 
     void Append(std::string_view text)
     {
-        Insert(size(), text);
+        Insert(count_, text);
     }
 
     void Clear();
 
   private:
     using Handle = uint32_t;
+    static constexpr Handle kNoSlot = 0xFFFFFFFF;
 
-    size_t GapLength() const
+    struct Slot
     {
-        return gapEnd_ - gapStart_;
-    }
+        uint32_t length;
+        Handle nextSpare;       /* while a spare: the next one, or kNoSlot */
+        char text[kInline + 1]; /* a short text and its terminator */
+    };
+    static_assert(sizeof(Slot) == 64, "a slot fills one cache line");
+
+    [[gnu::noinline]] bool InsertSlowly(size_t index, std::string_view text);
     void MoveGapTo(size_t index);
+    [[gnu::noinline]] void MoveGapFar(size_t index);
+    [[gnu::noinline]] void ReleaseLong(Handle handle);
+    void Place(size_t index, Handle handle);
     void Grow();
 
-    std::vector<Handle> order_; // the items' pool numbers, free in [gapStart_, gapEnd_)
+    std::vector<Handle> order_; // the items' slot numbers, free in [gapStart_, gapEnd_)
     size_t gapStart_ = 0;
     size_t gapEnd_ = 0;
-    std::vector<std::string> pool_; // every text, in use or free
-    std::vector<Handle> free_;      // the pool's strings not in use
+    size_t count_ = 0;
+    std::vector<Slot> slots_;       // every slot, in use or spare
+    Handle spares_ = kNoSlot;       // the slot erased last, heading the spares
+    std::vector<std::string> long_; // by slot number: the texts longer than kInline
 };
 
 } // namespace text

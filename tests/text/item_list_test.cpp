@@ -18,13 +18,18 @@ void ExpectSame(const text::ItemList &list, const std::vector<std::string> &mode
     }
 }
 
-/* Short texts and texts too long for the string's own buffer. */
+/* Short texts, names of up to 49 bytes, and texts longer than any name. */
 std::string Text(std::mt19937 &random, int serial)
 {
     std::string text = "item " + std::to_string(serial);
-    if (random() % 3 == 0)
+    const unsigned kind = random() % 6;
+    if (kind < 2)
     {
         text += std::string(40, static_cast<char>('a' + serial % 26));
+    }
+    else if (kind == 2)
+    {
+        text += std::string(50 + random() % 200, static_cast<char>('A' + serial % 26));
     }
     return text;
 }
@@ -106,6 +111,62 @@ TEST(ItemList, KeepsEmptyTextsAndIsReusableAfterClear)
     EXPECT_TRUE(list.empty());
     list.Insert(0, "y");
     ExpectSame(list, {"y"});
+}
+
+TEST(ItemList, KeepsTextsOfEveryLengthThroughReusedPlaces)
+{
+    // Around the longest text kept in place, and far beyond it; each place
+    // is used again by a text of another length.
+    const std::vector<size_t> lengths = {0,
+                                         1,
+                                         49,
+                                         text::ItemList::kInline - 1,
+                                         text::ItemList::kInline,
+                                         text::ItemList::kInline + 1,
+                                         300,
+                                         5000};
+    text::ItemList list;
+    std::vector<std::string> model;
+    for (size_t round = 0; round < lengths.size(); ++round)
+    {
+        for (size_t k = 0; k < lengths.size(); ++k)
+        {
+            const size_t length = lengths[(k + round) % lengths.size()];
+            model.push_back(std::string(length, static_cast<char>('a' + k)));
+            list.Append(model.back());
+        }
+        ExpectSame(list, model);
+        for (size_t k = 0; k < list.size(); ++k)
+        {
+            ASSERT_EQ(std::string(list[k].c_str()), model[k]) << "terminated at " << k;
+        }
+        for (size_t k = 0; k + 2 < lengths.size(); ++k)
+        {
+            const size_t at = (k * 5) % model.size();
+            ASSERT_TRUE(list.Erase(at));
+            model.erase(model.begin() + static_cast<long>(at));
+        }
+        ExpectSame(list, model);
+    }
+}
+
+TEST(ItemList, TakesACopyOfItsOwnItemsAsItGrows)
+{
+    // The text handed in may be one of the list's own, while the list makes
+    // room for more.
+    text::ItemList list;
+    std::vector<std::string> model;
+    list.Append("first");
+    list.Append(std::string(80, 'x'));
+    model = {"first", std::string(80, 'x')};
+    for (int k = 0; k < 200; ++k)
+    {
+        const size_t from = static_cast<size_t>(k) % model.size();
+        const std::string expected = model[from];
+        ASSERT_TRUE(list.Insert(0, list[from]));
+        model.insert(model.begin(), expected);
+    }
+    ExpectSame(list, model);
 }
 
 } // namespace
