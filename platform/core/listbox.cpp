@@ -61,7 +61,7 @@ void LayoutListBox(ListBox *list)
 /* After items came or went: what a lay-out would change but the thumb. The
  * top index stays in range, and the bar shows or hides at once (then all is
  * laid out); a thumb that only moves or grows waits for the next layout. */
-static void ItemsChanged(ListBox *list)
+[[gnu::always_inline]] static inline void ItemsChanged(ListBox *list)
 {
     bool bar = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
     if (bar != list->scrollBar.visible)
@@ -70,7 +70,10 @@ static void ItemsChanged(ListBox *list)
     }
     else
     {
-        list->topIndex = std::min(list->topIndex, MaxTop(list)); /* both are at least 0 */
+        if (list->topIndex > 0)
+        {
+            list->topIndex = std::min(list->topIndex, MaxTop(list));
+        }
         list->thumbPending |= bar;
     }
     Invalidate(list);

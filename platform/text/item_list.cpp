@@ -25,25 +25,6 @@ void ItemList::Grow()
     gapEnd_ = newGapEnd;
 }
 
-/* The items between the gap and index cross it. The sort moves it by one,
- * which is a single copy of a number; a longer way is taken out of line. */
-inline void ItemList::MoveGapTo(size_t index)
-{
-    Handle *order = order_.data();
-    if (gapStart_ == index + 1)
-    {
-        order[--gapEnd_] = order[--gapStart_];
-    }
-    else if (gapStart_ + 1 == index)
-    {
-        order[gapStart_++] = order[gapEnd_++];
-    }
-    else if (gapStart_ != index)
-    {
-        MoveGapFar(index);
-    }
-}
-
 void ItemList::MoveGapFar(size_t index)
 {
     Handle *order = order_.data();
@@ -66,13 +47,6 @@ void ItemList::MoveGapFar(size_t index)
 void ItemList::ReleaseLong(Handle handle)
 {
     std::string().swap(long_[handle]);
-}
-
-inline void ItemList::Place(size_t index, Handle handle)
-{
-    MoveGapTo(index);
-    order_[gapStart_++] = handle;
-    ++count_;
 }
 
 /* An insert that needs more than a spare slot: room in the gap, a new slot,
@@ -117,47 +91,6 @@ bool ItemList::InsertSlowly(size_t index, std::string_view text)
         long_[handle].swap(stored);
     }
     Place(index, handle);
-    return true;
-}
-
-bool ItemList::Insert(size_t index, std::string_view text)
-{
-    if (index > count_)
-    {
-        return false;
-    }
-    const size_t length = text.size();
-    const Handle handle = spares_;
-    if (handle == kNoSlot || length > kInline || gapStart_ == gapEnd_)
-    {
-        return InsertSlowly(index, text);
-    }
-    // The slot erased last takes the text in place.
-    Slot &slot = slots_[handle];
-    spares_ = slot.nextSpare;
-    slot.length = static_cast<uint32_t>(length);
-    std::memmove(slot.text, text.data(), length);
-    slot.text[length] = '\0';
-    Place(index, handle);
-    return true;
-}
-
-bool ItemList::Erase(size_t index)
-{
-    if (index >= count_)
-    {
-        return false;
-    }
-    MoveGapTo(index);
-    const Handle handle = order_[gapEnd_++];
-    --count_;
-    Slot &slot = slots_[handle];
-    if (slot.length > kInline)
-    {
-        ReleaseLong(handle);
-    }
-    slot.nextSpare = spares_;
-    spares_ = handle;
     return true;
 }
 

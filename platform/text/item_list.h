@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -116,6 +117,73 @@ class ItemList
     Handle spares_ = kNoSlot;       // the slot erased last, heading the spares
     std::vector<std::string> long_; // by slot number: the texts longer than kInline
 };
+
+/* The items between the gap and index cross it. The sort moves it by one,
+ * which is a single copy of a number; a longer way is taken out of line. */
+inline void ItemList::MoveGapTo(size_t index)
+{
+    Handle *order = order_.data();
+    if (gapStart_ == index + 1)
+    {
+        order[--gapEnd_] = order[--gapStart_];
+    }
+    else if (gapStart_ + 1 == index)
+    {
+        order[gapStart_++] = order[gapEnd_++];
+    }
+    else if (gapStart_ != index)
+    {
+        MoveGapFar(index);
+    }
+}
+
+inline void ItemList::Place(size_t index, Handle handle)
+{
+    MoveGapTo(index);
+    order_[gapStart_++] = handle;
+    ++count_;
+}
+
+/* The common insert: the slot erased last takes the text in place. */
+inline bool ItemList::Insert(size_t index, std::string_view text)
+{
+    if (index > count_)
+    {
+        return false;
+    }
+    const size_t length = text.size();
+    const Handle handle = spares_;
+    if (handle == kNoSlot || length > kInline || gapStart_ == gapEnd_)
+    {
+        return InsertSlowly(index, text);
+    }
+    Slot &slot = slots_[handle];
+    spares_ = slot.nextSpare;
+    slot.length = static_cast<uint32_t>(length);
+    std::memmove(slot.text, text.data(), length);
+    slot.text[length] = '\0';
+    Place(index, handle);
+    return true;
+}
+
+inline bool ItemList::Erase(size_t index)
+{
+    if (index >= count_)
+    {
+        return false;
+    }
+    MoveGapTo(index);
+    const Handle handle = order_[gapEnd_++];
+    --count_;
+    Slot &slot = slots_[handle];
+    if (slot.length > kInline)
+    {
+        ReleaseLong(handle);
+    }
+    slot.nextSpare = spares_;
+    spares_ = handle;
+    return true;
+}
 
 } // namespace text
 
