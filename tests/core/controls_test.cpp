@@ -121,6 +121,15 @@ TEST_F(Controls, ListBoxMessages)
     EXPECT_EQ(List(LB_GETTEXTLEN, 1), 1);
     EXPECT_EQ(List(LB_GETTEXTLEN, 7), LB_ERR);
     EXPECT_EQ(List(LB_GETTEXT, 1, 0), LB_ERR);
+
+    /* A negative index is past any end (only insert takes -1, to append). */
+    const std::vector<std::string> before = Items();
+    EXPECT_EQ(List(LB_INSERTSTRING, (WPARAM)-2, (LPARAM) "x"), LB_ERR);
+    EXPECT_EQ(List(LB_DELETESTRING, (WPARAM)-1), LB_ERR);
+    std::strcpy(untouched, "keep");
+    EXPECT_EQ(List(LB_GETTEXT, (WPARAM)-1, (LPARAM)untouched), LB_ERR);
+    EXPECT_STREQ(untouched, "keep");
+    EXPECT_EQ(Items(), before);
 }
 
 TEST_F(Controls, ListBoxHeightIsWholeItems)
