@@ -9,6 +9,8 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 namespace text
 {
 
@@ -55,6 +57,31 @@ const char16_t kHighHalf[32] = {
 };
 
 const char32_t kInvalid = 0xFFFD;
+
+/*
+ * The best fit of a character that 1252 lacks: the byte of the character
+ * that stands for it best ("Ł" for "L", "č" for "c"), by code point. The
+ * table is made by tools/make_best_fit from Unicode's data and ICU, and
+ * checked in, so that no ICU is needed to use it.
+ */
+struct BestFit
+{
+    char16_t from;
+    unsigned char to;
+};
+
+const BestFit kBestFit[] = {
+#include "text/best_fit_table.inc"
+};
+
+/* The best-fit byte for a character, or the replacement. */
+char BestFitByte(char32_t c)
+{
+    const BestFit *end = kBestFit + sizeof(kBestFit) / sizeof(kBestFit[0]);
+    const BestFit *it = std::lower_bound(
+        kBestFit, end, c, [](const BestFit &entry, char32_t key) { return entry.from < key; });
+    return it != end && it->from == c ? static_cast<char>(it->to) : kReplacement;
+}
 
 /* The 1252 byte for a Unicode character, or -1 if the code page lacks it. */
 int UnicodeToAnsiChar(char32_t c)
@@ -160,7 +187,7 @@ icu::UnicodeString DecodeUtf8(std::string_view s)
     return out;
 }
 
-/* Composes, then maps each character to its 1252 byte or '?'. */
+/* Composes, then maps each character to its 1252 byte, its best fit or '?'. */
 std::string ComposeToAnsi(const icu::UnicodeString &unicode)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -182,7 +209,7 @@ std::string ComposeToAnsi(const icu::UnicodeString &unicode)
         const UChar32 c = composed.char32At(i);
         // An unpaired surrogate comes back as itself, and 1252 lacks it.
         const int byte = UnicodeToAnsiChar(static_cast<char32_t>(c));
-        out.push_back(byte < 0 ? kReplacement : static_cast<char>(byte));
+        out.push_back(byte < 0 ? BestFitByte(static_cast<char32_t>(c)) : static_cast<char>(byte));
     }
     return out;
 }
