@@ -210,11 +210,11 @@ static void KeyDown(ListBox *list, int key)
     {
     case VK_UP:
     case VK_LEFT:
-        to = list->selection < 0 ? from : from - 1;
+        to = from - 1;
         break;
     case VK_DOWN:
     case VK_RIGHT:
-        to = list->selection < 0 ? from : from + 1;
+        to = from + 1;
         break;
     case VK_PRIOR:
         to = from - page;
@@ -228,8 +228,18 @@ static void KeyDown(ListBox *list, int key)
     case VK_END:
         to = count - 1;
         break;
+    case VK_SPACE:
+        if (list->selection >= 0)
+        {
+            return; /* the typed space may still pick an item by its first letter */
+        }
+        break;
     default:
         return;
+    }
+    if (list->selection < 0)
+    {
+        to = from; /* with nothing selected, the first key selects the caret's item */
     }
     to = std::max(0, std::min(to, count - 1));
     Select(list, to, true);
@@ -287,10 +297,7 @@ static const char *TextOf(LPARAM lParam)
     {
         list->selection++;
     }
-    if (list->caretIndex >= index && count > 0)
-    {
-        list->caretIndex++;
-    }
+    /* The focus rectangle stays on its row, as on the platform: it does not follow the items. */
     ItemsChanged(list);
     return index;
 }
