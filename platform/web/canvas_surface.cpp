@@ -9,25 +9,21 @@ EM_JS(void, page_select_font, (int pixelSize, int *metrics), {
     HEAP32[(metrics >> 2) + 1] = m.descent;
     HEAP32[(metrics >> 2) + 2] = m.lineHeight;
 });
-EM_JS(int, page_measure, (const char *utf8, int length), {
-    return Module.page.measure(UTF8ToString(utf8, length));
-});
-EM_JS(void, page_begin_paint, (unsigned handle, int width, int height), {
-    Module.page.beginPaint(handle, width, height);
-});
+EM_JS(int, page_measure, (const char *utf8, int length),
+      { return Module.page.measure(UTF8ToString(utf8, length)); });
+EM_JS(void, page_begin_paint, (unsigned handle, int width, int height),
+      { Module.page.beginPaint(handle, width, height); });
 EM_JS(void, page_end_paint, (), { Module.page.endPaint(); });
-EM_JS(void, page_fill, (int x, int y, int width, int height, unsigned colour), {
-    Module.page.fill(x, y, width, height, colour);
-});
-EM_JS(void, page_push_clip, (int x, int y, int width, int height), {
-    Module.page.pushClip(x, y, width, height);
-});
+EM_JS(void, page_fill, (int x, int y, int width, int height, unsigned colour),
+      { Module.page.fill(x, y, width, height, colour); });
+EM_JS(void, page_push_clip, (int x, int y, int width, int height),
+      { Module.page.pushClip(x, y, width, height); });
 EM_JS(void, page_pop_clip, (), { Module.page.popClip(); });
-EM_JS(void, page_text, (int x, int baseline, const char *utf8, int length, unsigned colour), {
-    Module.page.text(x, baseline, UTF8ToString(utf8, length), colour);
-});
+EM_JS(void, page_text, (int x, int baseline, const char *utf8, int length, unsigned colour),
+      { Module.page.text(x, baseline, UTF8ToString(utf8, length), colour); });
 EM_JS(void, page_image, (int x, int y, int width, int height, const uint32_t *pixels), {
-    Module.page.image(x, y, width, height, HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height));
+    Module.page.image(x, y, width, height,
+                      HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height));
 });
 
 namespace web

@@ -45,9 +45,10 @@ std::string MenuItemJson(const core::MenuItem &item)
     char key = 0;
     std::string name = core::StripMnemonic(text.substr(0, cut), &key);
     std::string out = "{\"name\":" + JsonString(Utf8(name)) +
-                      ",\"text\":" + JsonString(Utf8(text.substr(0, cut))) + ",\"key\":" + Key(key) +
-                      ",\"hint\":" + JsonString(Utf8(hint)) + ",\"rect\":" + Json(item.rect) +
-                      ",\"grayed\":" + Json(item.grayed) + ",\"separator\":" + Json(item.separator);
+                      ",\"text\":" + JsonString(Utf8(text.substr(0, cut))) +
+                      ",\"key\":" + Key(key) + ",\"hint\":" + JsonString(Utf8(hint)) +
+                      ",\"rect\":" + Json(item.rect) + ",\"grayed\":" + Json(item.grayed) +
+                      ",\"separator\":" + Json(item.separator);
     if (!item.popup.empty())
     {
         out += ",\"popup\":[";
@@ -64,12 +65,11 @@ std::string ControlJson(const core::Dialog &dialog, const core::Window &c)
 {
     char key = 0;
     std::string name = NameOf(dialog, c, &key);
-    std::string out = "{\"id\":" + std::to_string(c.id == 0xFFFF ? -1 : c.id) +
-                      ",\"role\":\"" + RoleOf(c) + "\",\"name\":" + JsonString(name) +
-                      ",\"text\":" + JsonString(Utf8(c.text)) +
-                      ",\"key\":" + Key(key) + ",\"rect\":" + Json(c.rect) +
-                      ",\"visible\":" + Json(c.Visible()) + ",\"enabled\":" + Json(c.Enabled()) +
-                      ",\"focused\":" + Json(dialog.focus == &c);
+    std::string out =
+        "{\"id\":" + std::to_string(c.id == 0xFFFF ? -1 : c.id) + ",\"role\":\"" + RoleOf(c) +
+        "\",\"name\":" + JsonString(name) + ",\"text\":" + JsonString(Utf8(c.text)) +
+        ",\"key\":" + Key(key) + ",\"rect\":" + Json(c.rect) + ",\"visible\":" + Json(c.Visible()) +
+        ",\"enabled\":" + Json(c.Enabled()) + ",\"focused\":" + Json(dialog.focus == &c);
     switch (c.kind)
     {
     case core::Kind::Button: {
@@ -80,9 +80,8 @@ std::string ControlJson(const core::Dialog &dialog, const core::Window &c)
     }
     case core::Kind::Edit: {
         const auto &e = static_cast<const core::Edit &>(c);
-        out += ",\"limit\":" + std::to_string(e.limit) +
-               ",\"selection\":[" + std::to_string(e.SelMin()) + "," +
-               std::to_string(e.SelMax()) + "]";
+        out += ",\"limit\":" + std::to_string(e.limit) + ",\"selection\":[" +
+               std::to_string(e.SelMin()) + "," + std::to_string(e.SelMax()) + "]";
         break;
     }
     case core::Kind::ListBox: {
@@ -156,9 +155,8 @@ const char *RoleOf(const core::Window &control)
     case core::Kind::ListBox:
         return "listbox";
     case core::Kind::Static:
-        return static_cast<const core::Static &>(control).type == core::Static::Type::Icon
-                   ? "image"
-                   : "text";
+        return static_cast<const core::Static &>(control).type == core::Static::Type::Icon ? "image"
+                                                                                           : "text";
     case core::Kind::Dialog:
         break;
     }
@@ -179,12 +177,11 @@ std::string NameOf(const core::Dialog &dialog, const core::Window &control, char
             {
                 break;
             }
-            bool isLabel = (c->kind == core::Kind::Static &&
-                            static_cast<const core::Static &>(*c).type ==
-                                core::Static::Type::Text) ||
-                           (c->kind == core::Kind::Button &&
-                            static_cast<const core::Button &>(*c).type ==
-                                core::Button::Type::GroupBox);
+            bool isLabel =
+                (c->kind == core::Kind::Static &&
+                 static_cast<const core::Static &>(*c).type == core::Static::Type::Text) ||
+                (c->kind == core::Kind::Button &&
+                 static_cast<const core::Button &>(*c).type == core::Button::Type::GroupBox);
             if (isLabel)
             {
                 label = c.get();
@@ -217,18 +214,16 @@ std::string NameOf(const core::Dialog &dialog, const core::Window &control, char
 std::string DescribeWindow(const core::Dialog &d)
 {
     const core::MenuBar &m = d.menu;
-    std::string out = "{\"h\":" + Handle(&d) + ",\"caption\":" + JsonString(Utf8(d.text)) +
-                      ",\"messageBox\":" + Json(d.isMessageBox) +
-                      ",\"message\":" + JsonString(Utf8(core::MessageBoxText(const_cast<core::Dialog *>(&d)))) +
-                      ",\"owner\":" + Handle(d.owner) + ",\"enabled\":" + Json(d.Enabled()) +
-                      ",\"base\":[" + std::to_string(d.baseUnitX) + "," +
-                      std::to_string(d.baseUnitY) + "],\"focus\":" +
-                      std::to_string(d.focus ? (d.focus->id == 0xFFFF ? -1 : d.focus->id) : -2) +
-                      ",\"menu\":{\"active\":" + Json(m.active) + ",\"hot\":" +
-                      std::to_string(m.hot) + ",\"open\":" + std::to_string(m.open) +
-                      ",\"highlight\":" + std::to_string(m.highlight) +
-                      ",\"rect\":" + Json(m.rect) + ",\"popupRect\":" + Json(m.popupRect) +
-                      ",\"items\":[";
+    std::string out =
+        "{\"h\":" + Handle(&d) + ",\"caption\":" + JsonString(Utf8(d.text)) +
+        ",\"messageBox\":" + Json(d.isMessageBox) +
+        ",\"message\":" + JsonString(Utf8(core::MessageBoxText(const_cast<core::Dialog *>(&d)))) +
+        ",\"owner\":" + Handle(d.owner) + ",\"enabled\":" + Json(d.Enabled()) + ",\"base\":[" +
+        std::to_string(d.baseUnitX) + "," + std::to_string(d.baseUnitY) +
+        "],\"focus\":" + std::to_string(d.focus ? (d.focus->id == 0xFFFF ? -1 : d.focus->id) : -2) +
+        ",\"menu\":{\"active\":" + Json(m.active) + ",\"hot\":" + std::to_string(m.hot) +
+        ",\"open\":" + std::to_string(m.open) + ",\"highlight\":" + std::to_string(m.highlight) +
+        ",\"rect\":" + Json(m.rect) + ",\"popupRect\":" + Json(m.popupRect) + ",\"items\":[";
     for (size_t i = 0; i < m.items.size(); i++)
     {
         out += (i ? "," : "") + MenuItemJson(m.items[i]);

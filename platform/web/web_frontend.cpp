@@ -25,14 +25,12 @@ EM_JS(int, page_next_event, (int *fields), {
     HEAP32[(fields >> 2) + 7] = copy;
     return 1;
 });
-EM_JS(void, page_window_opened, (unsigned handle, const char *caption), {
-    Module.page.windowOpened(handle, UTF8ToString(caption));
-});
+EM_JS(void, page_window_opened, (unsigned handle, const char *caption),
+      { Module.page.windowOpened(handle, UTF8ToString(caption)); });
 EM_JS(void, page_window_closed, (unsigned handle), { Module.page.windowClosed(handle); });
 EM_JS(void, page_window_activated, (unsigned handle), { Module.page.windowActivated(handle); });
-EM_JS(void, page_describe, (unsigned handle, const char *json), {
-    Module.page.describe(handle, UTF8ToString(json));
-});
+EM_JS(void, page_describe, (unsigned handle, const char *json),
+      { Module.page.describe(handle, UTF8ToString(json)); });
 EM_JS(void, page_layout, (const char *json), { Module.page.layout(UTF8ToString(json)); });
 EM_JS(void, page_copy, (const char *utf8), { Module.page.copy(UTF8ToString(utf8)); });
 
