@@ -189,6 +189,7 @@
             if (w) w.element.remove();
             this.windows.delete(handle);
             this.descriptions.delete(handle);
+            this.layoutData.windows = this.layoutData.windows.filter((l) => l.h !== handle);
         }
 
         windowActivated(handle) {
@@ -318,6 +319,7 @@
             for (const w of this.windows.values()) w.element.remove();
             this.windows.clear();
             this.descriptions.clear();
+            this.layoutData = { active: 0, windows: [] };
             this.endedBox.querySelector('#exit-code').textContent = String(code);
             this.endedBox.hidden = false;
             this.endedBox.querySelector('button').focus();
@@ -531,6 +533,20 @@
             root.replaceChildren();
             const dpr = this.dpr;
             const inside = (a, b) => a[0] >= b[0] && a[1] >= b[1] && a[0] + a[2] <= b[0] + b[2] && a[1] + a[3] <= b[1] + b[3];
+            /* Each control inside the smallest group box around it. */
+            const parents = d.controls.map((c, i) => {
+                let parent = null;
+                let area = Infinity;
+                d.controls.forEach((g, j) => {
+                    if (j === i || g.role !== 'group' || !inside(c.rect, g.rect)) return;
+                    const a = g.rect[2] * g.rect[3];
+                    if (a < area && !(c.role === 'group' && a <= c.rect[2] * c.rect[3])) {
+                        area = a;
+                        parent = j;
+                    }
+                });
+                return parent;
+            });
             const parts = d.controls.map((c, i) => {
                 let el;
                 if (c.role === 'textbox') {
@@ -541,7 +557,7 @@
                 } else {
                     el = document.createElement('div');
                     if (c.role === 'group') {
-                        const radios = d.controls.some((o) => o.role === 'radio' && inside(o.rect, c.rect));
+                        const radios = d.controls.some((o, j) => o.role === 'radio' && parents[j] === i);
                         el.setAttribute('role', radios ? 'radiogroup' : 'group');
                         el.setAttribute('aria-label', c.name);
                     } else if (c.role === 'listbox') {
@@ -556,30 +572,15 @@
                 el.id = 'w' + w.handle + '-' + i;
                 el.className = 'part';
                 el.dataset.rect = JSON.stringify(c.rect);
-                return el;
-            });
-            /* Each control inside the smallest group box around it. */
-            d.controls.forEach((c, i) => {
-                let parent = null;
-                let area = Infinity;
-                d.controls.forEach((g, j) => {
-                    if (j === i || g.role !== 'group' || !inside(c.rect, g.rect)) return;
-                    const a = g.rect[2] * g.rect[3];
-                    if (a < area && !(c.role === 'group' && a <= c.rect[2] * c.rect[3])) {
-                        area = a;
-                        parent = j;
-                    }
-                });
-                const origin = parent === null ? [0, 0] : d.controls[parent].rect;
-                const el = parts[i];
+                const origin = parents[i] === null ? [0, 0] : d.controls[parents[i]].rect;
                 el.style.left = ((c.rect[0] - origin[0]) / dpr) + 'px';
                 el.style.top = ((c.rect[1] - origin[1]) / dpr) + 'px';
                 el.style.width = (c.rect[2] / dpr) + 'px';
                 el.style.height = (c.rect[3] / dpr) + 'px';
-                c.parentIndex = parent;
+                return el;
             });
             d.controls.forEach((c, i) => {
-                (c.parentIndex === null ? root : parts[c.parentIndex]).append(parts[i]);
+                (parents[i] === null ? root : parts[parents[i]]).append(parts[i]);
             });
             w.parts = parts;
             w.menuBar = null;
