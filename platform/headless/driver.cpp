@@ -68,6 +68,7 @@ void Driver::Start()
     }
     started_ = true;
     core::Reset();
+    core::CountMessages(true); /* for Received and the scenarios' "expect sent" */
     core::SetFrontEnd(&frontEnd_);
     thread_ = std::thread([this] {
         {
@@ -206,7 +207,8 @@ bool Driver::ParseCombo(const std::string &combo, int &vk, unsigned &mods)
         vk = key[0];
         return true;
     }
-    if (key.size() >= 2 && key[0] == 'F' && std::all_of(key.begin() + 1, key.end(), ::isdigit))
+    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
+        std::all_of(key.begin() + 1, key.end(), ::isdigit))
     {
         int n = std::stoi(key.substr(1));
         if (n >= 1 && n <= 12)

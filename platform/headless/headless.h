@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <mutex>
 #include <string>
@@ -171,6 +172,9 @@ std::string VisibleState(const Driver &driver, const std::map<std::string, int> 
  * "passed" or "FILE:LINE: step: expected ..., saw ...". Returns 0 when it
  * passes, 1 when a step fails, 2 when the file cannot be read. */
 int RunScenario(const std::string &path, std::ostream &out);
+
+/* The same for a scenario read from a stream; path names it in the messages. */
+int RunScenario(std::istream &in, const std::string &path, std::ostream &out);
 
 } // namespace headless
 

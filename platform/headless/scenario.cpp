@@ -19,6 +19,12 @@ namespace headless
 namespace
 {
 
+/* What one step may ask of the runner: beyond these a file is refused, not
+ * run (see tests/scenarios/FORMAT.md). */
+constexpr size_t kMaxLineBytes = 64 * 1024;
+constexpr size_t kMaxTextBytes = 4096;
+constexpr int kMaxRepeat = 1000;
+
 struct Token
 {
     std::string text;
@@ -205,6 +211,10 @@ class Runner
         const std::string &verb = t[0].text;
         if (verb == "type" && t.size() == 2 && t[1].quoted)
         {
+            if (t[1].text.size() > kMaxTextBytes)
+            {
+                return TooLong();
+            }
             driver_.Type(t[1].text);
             return true;
         }
@@ -214,9 +224,11 @@ class Runner
             if (t.size() == 3)
             {
                 if (t[2].text.size() < 2 || t[2].text[0] != 'x' ||
-                    !Number(t[2].text.substr(1), times))
+                    !Number(t[2].text.substr(1), times) || times < 1 || times > kMaxRepeat)
                 {
-                    return Malformed("a repeat count xN");
+                    expected_ = "a repeat count x1 to x" + std::to_string(kMaxRepeat);
+                    saw_ = t[2].text;
+                    return false;
                 }
             }
             for (int i = 0; i < times; i++)
@@ -272,6 +284,10 @@ class Runner
         }
         if (verb == "clipboard" && t.size() == 2 && t[1].quoted)
         {
+            if (t[1].text.size() > kMaxTextBytes)
+            {
+                return TooLong();
+            }
             driver_.PutClipboard(t[1].text);
             return true;
         }
@@ -297,6 +313,13 @@ class Runner
     {
         expected_ = what;
         saw_ = "something else";
+        return false;
+    }
+
+    bool TooLong()
+    {
+        expected_ = "a text of at most " + std::to_string(kMaxTextBytes) + " bytes";
+        saw_ = "a longer one";
         return false;
     }
 
@@ -575,23 +598,64 @@ class Runner
     std::ostream &out_;
 };
 
+/* One line of the file, without its line break; a line longer than
+ * kMaxLineBytes is kept only in part, and the rest of it skipped. */
+bool ReadLine(std::istream &in, std::string &line, bool &tooLong)
+{
+    line.clear();
+    tooLong = false;
+    int c;
+    bool any = false;
+    while ((c = in.get()) != std::char_traits<char>::eof())
+    {
+        any = true;
+        if (c == '\n')
+        {
+            return true;
+        }
+        if (line.size() < kMaxLineBytes)
+        {
+            line += static_cast<char>(c);
+        }
+        else
+        {
+            tooLong = true;
+        }
+    }
+    return any;
+}
+
 } // namespace
 
 int RunScenario(const std::string &path, std::ostream &out)
 {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file)
     {
         out << path << ": cannot be read\n";
         return 2;
     }
+    return RunScenario(file, path, out);
+}
+
+int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
+{
     Runner runner(out);
     runner.driver_.Start();
     std::string line;
+    bool tooLong = false;
     int number = 0;
-    while (std::getline(file, line))
+    while (ReadLine(file, line, tooLong))
     {
         number++;
+        if (tooLong)
+        {
+            out << path << ":" << number << ": " << line.substr(0, 40)
+                << "...: expected a line of at most " << kMaxLineBytes
+                << " bytes, saw a longer one\n";
+            out.flush();
+            return 1;
+        }
         if (!line.empty() && line.back() == '\r')
         {
             line.pop_back();
@@ -612,6 +676,7 @@ int RunScenario(const std::string &path, std::ostream &out)
             body = body.substr(7);
         }
         out << step << "\n";
+        core::TraceNote(step);
         std::vector<Token> tokens;
         std::string error;
         bool ok = Tokenize(body, tokens, error);
