@@ -297,7 +297,8 @@ static const char *TextOf(LPARAM lParam)
     {
         list->selection++;
     }
-    /* The focus rectangle stays on its row, as on the platform: it does not follow the items. */
+    /* The focus rectangle stays on its row, as on the platform: it does not follow the
+     * items, when they are inserted or deleted. */
     ItemsChanged(list);
     return index;
 }
@@ -317,9 +318,9 @@ static const char *TextOf(LPARAM lParam)
     {
         list->selection--;
     }
-    if (list->caretIndex > index || list->caretIndex >= count)
+    if (list->caretIndex >= count)
     {
-        list->caretIndex = std::max(0, list->caretIndex - 1);
+        list->caretIndex = std::max(0, count - 1); /* the focus rectangle keeps its row */
     }
     ItemsChanged(list);
     return count;
