@@ -54,6 +54,8 @@ RADIOS = ("IDC_ASCENDING", "IDC_DESCENDING")
 # - Left and Right while the menu bar or its pop-up takes the keys: on the
 #   platform they reach the window's system menu (Restore, Move, ..., and
 #   under Wine its own About box), which our layer does not have.
+# - Ctrl+Z in the name box: the platform's edit box undoes the last typing;
+#   ours has no undo.
 # - A click into the name box with text in it places the caret by the
 #   font's widths: the generator follows it with End.
 # - Typed characters outside windows-1252: Wine's edit box holds them as
@@ -157,6 +159,12 @@ class Generator:
                 add(4, "key " + key)
         for key in ("Backspace", "Delete", "Home", "End", "Left", "Right"):
             add(1 if not in_edit else 2, "key " + key)
+        if in_edit:
+            # Selecting, words, and the clipboard's keys.
+            for key in ("Shift+Left", "Shift+Right", "Shift+Home", "Shift+End", "Ctrl+Left",
+                        "Ctrl+Right", "Ctrl+Backspace", "Ctrl+C", "Ctrl+X", "Ctrl+V",
+                        "Shift+Delete", "Ctrl+Delete", "Ctrl+Insert", "Shift+Insert"):
+                add(0.5, "key " + key)
         for key in ("Up", "Down"):
             add(2, "key " + key)
         add(2, "clipboard " + quote(self.paste_text()), "key Ctrl+V")

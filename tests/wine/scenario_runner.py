@@ -38,7 +38,7 @@ CONTROLS = {
 
 KEYS = {
     "Enter": "Return", "Escape": "Escape", "Tab": "Tab", "Space": "space",
-    "Backspace": "BackSpace", "Delete": "Delete", "Home": "Home", "End": "End",
+    "Backspace": "BackSpace", "Delete": "Delete", "Insert": "Insert", "Home": "Home", "End": "End",
     "Left": "Left", "Right": "Right", "Up": "Up", "Down": "Down",
     "PageUp": "Prior", "PageDown": "Next",
     "Shift": "shift", "Ctrl": "ctrl", "Alt": "alt",
