@@ -46,6 +46,7 @@ class SortListOnListBox : public ::testing::Test
     void SetUp() override
     {
         core::SetFrontEnd(&screen_);
+        core::CountMessages(true);
         dialog_ =
             core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr, HostProc, 0);
         ASSERT_NE(dialog_, nullptr);
