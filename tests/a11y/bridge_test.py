@@ -13,7 +13,6 @@ started is stopped when it ends, also on failure.
 
 import argparse
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -26,19 +25,16 @@ PROGRAM = None
 LAUNCHER_PLACES = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
 
 
-def wait_for(condition, what, timeout=20.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(interval)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
+import desktop_test  # noqa: E402  (the X server and the waits of the desktop tests)
+
+
+def wait_for(condition, what, timeout=20.0):
+    return desktop_test.wait_for(condition, what, timeout)
 
 
 def read_line(fd):
-    """The first line written to a pipe (a display number, a bus address)."""
+    """The first line written to a pipe (a bus address)."""
     data = b""
     with os.fdopen(fd, "rb") as pipe:
         while not data.endswith(b"\n"):
@@ -68,14 +64,8 @@ class Session:
         return process
 
     def _start(self, accessibility):
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
-                     "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        number = read_line(read_end)
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.desktop = desktop_test.Desktop()
+        self.display = self.desktop.display
 
         read_end, write_end = os.pipe()
         self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -92,6 +82,8 @@ class Session:
                         XDG_CONFIG_HOME=os.path.join(self.home.name, "config"),
                         GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="0")
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        if accessibility is None:
+            return  # a session bus and no accessibility bus
         launcher = next((p for p in LAUNCHER_PLACES if os.path.exists(p)), None)
         if not launcher:
             raise RuntimeError("at-spi-bus-launcher is not installed (package at-spi2-core)")
@@ -151,6 +143,8 @@ class Session:
                 except subprocess.TimeoutExpired:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
+        if getattr(self, "desktop", None):
+            self.desktop.stop()
         log = getattr(self, "log", None)
         if log:
             log.seek(0)
@@ -457,7 +451,6 @@ class Actions(BridgeCase):
 
 class Resilience(BridgeCase):
     def test_the_accessibility_bus_dies(self):
-        r = self.reader
         self.main_window()
         daemons = self.session.bus_daemons()
         self.assertTrue(daemons)
@@ -483,6 +476,23 @@ class Off(BridgeCase):
         r.pump(1.0)
         self.assertIsNone(r.app())
         self.assertEqual(self.program.poll(), None)
+
+
+class NoAccessibilityBus(unittest.TestCase):
+    def test_the_program_runs_and_starts_no_bus(self):
+        session = Session(accessibility=None)
+        self.addCleanup(session.stop)
+        program = session.start_program()
+        session.type("Zoe")
+        session.key("Escape")
+        session.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Confirm$")
+        owner = session.run("dbus-send", "--session", "--print-reply=literal",
+                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus")
+        self.assertIn("false", owner)
+        session.key("Return")
+        program.wait(timeout=10)
+        self.assertEqual(program.returncode, 1)
 
 
 def main():
