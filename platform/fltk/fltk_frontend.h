@@ -12,6 +12,7 @@
 #ifndef FLTK_FLTK_FRONTEND_H
 #define FLTK_FLTK_FRONTEND_H
 
+#include "busy_watch.h"
 #include "core/frontend.h"
 #include "dialog_font.h"
 #include "painter.h"
@@ -19,6 +20,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+class Fl_Window;
 
 namespace fltkfe
 {
@@ -84,6 +88,9 @@ class FltkFrontEnd : public core::FrontEnd
     DialogWindow *ActiveWindow() const;
 
   private:
+    static void WindowLost(Fl_Window *window, void *data);
+    void RemakeLostWindows();
+
     int dpi_;           /* the desktop's, read once at start */
     look::Sizes sizes_; /* for dpi_ */
     ToolkitFont font_;  /* sized for dpi_ */
@@ -93,6 +100,9 @@ class FltkFrontEnd : public core::FrontEnd
     std::string clipboard_; /* our last copy, while we own the clipboard */
     bool posted_ = false;
     std::map<core::Dialog *, std::unique_ptr<DialogWindow>> windows_;
+    std::vector<Fl_Window *> lost_; /* destroyed by another program, to be made again */
+    std::unique_ptr<BusyWatch> busy_;
+    std::vector<BusyWatch::Shown> shown_;
 };
 
 } // namespace fltkfe
