@@ -52,14 +52,25 @@ int main(int argc, char **argv)
 {
     bool help = false;
     bool version = false;
+    /* The options, one a row: names, value, usage line, and what it does
+     * (a text it returns is a fault in the value). */
     const std::vector<fltkfe::Option> options = {
         {"--help", "-h", fltkfe::OptionValue::None, "", "show this help and exit",
-         [&](const std::string &) { help = true; }},
+         [&](const std::string &) -> std::string {
+             help = true;
+             return "";
+         }},
         {"--version", "", fltkfe::OptionValue::None, "", "show the program's version and exit",
-         [&](const std::string &) { version = true; }},
+         [&](const std::string &) -> std::string {
+             version = true;
+             return "";
+         }},
         {"--display", "-display", fltkfe::OptionValue::Required, "NAME",
          "the X display to open, in place of $DISPLAY",
-         [](const std::string &name) { setenv("DISPLAY", name.c_str(), 1); }},
+         [](const std::string &name) -> std::string {
+             setenv("DISPLAY", name.c_str(), 1);
+             return "";
+         }},
     };
 
     fltkfe::CommandLine commandLine = fltkfe::ParseCommandLine(options, argc, argv);
