@@ -14,7 +14,10 @@
 namespace core
 {
 
+/* The width of a vertical scroll bar and the height of its arrows, at 96 dpi. */
 constexpr int kScrollBarWidth = 16;
+/* The thumb's least height, at 96 dpi. */
+constexpr int kMinThumb = 8;
 
 static int Count(const ListBox *list)
 {
@@ -29,14 +32,14 @@ static int MaxTop(const ListBox *list)
 void LayoutListBox(ListBox *list)
 {
     list->thumbPending = false;
-    int border = (list->style & WS_BORDER) ? 2 : 0;
+    int border = (list->style & WS_BORDER) ? BorderWidth() : 0;
     int innerHeight = std::max(0, list->rect.height - 2 * border);
     list->visibleItems = list->itemHeight > 0 ? innerHeight / list->itemHeight : 0;
     list->topIndex = std::max(0, std::min(list->topIndex, MaxTop(list)));
 
     ScrollBar &bar = list->scrollBar;
     bar.visible = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
-    int barWidth = bar.visible ? kScrollBarWidth : 0;
+    int barWidth = bar.visible ? SystemPixels(kScrollBarWidth) : 0;
     list->itemsRect = Rect{list->rect.x + border, list->rect.y + border,
                            std::max(0, list->rect.width - 2 * border - barWidth), innerHeight};
     if (!bar.visible)
@@ -46,12 +49,12 @@ void LayoutListBox(ListBox *list)
     }
     bar.rect =
         Rect{list->itemsRect.x + list->itemsRect.width, list->itemsRect.y, barWidth, innerHeight};
-    int arrow = std::min(kScrollBarWidth, innerHeight / 2);
+    int arrow = std::min(SystemPixels(kScrollBarWidth), innerHeight / 2);
     bar.upArrow = Rect{bar.rect.x, bar.rect.y, barWidth, arrow};
     bar.downArrow = Rect{bar.rect.x, bar.rect.y + innerHeight - arrow, barWidth, arrow};
     int track = innerHeight - 2 * arrow;
     int count = Count(list);
-    int thumb = std::max(8, track * list->visibleItems / std::max(1, count));
+    int thumb = std::max(SystemPixels(kMinThumb), track * list->visibleItems / std::max(1, count));
     thumb = std::min(thumb, track);
     int maxTop = MaxTop(list);
     int offset = maxTop > 0 ? (track - thumb) * list->topIndex / maxTop : 0;

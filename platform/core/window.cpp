@@ -247,6 +247,24 @@ int TextHeight()
     return fe ? fe->TextHeight() : 13;
 }
 
+int SystemPixels(int pixelsAt96)
+{
+    FrontEnd *fe = S().frontEnd;
+    int dpi = fe ? fe->Dpi() : 96;
+    return std::max(1, (pixelsAt96 * dpi + 48) / 96);
+}
+
+int BorderWidth()
+{
+    return 2 * SystemPixels(1);
+}
+
+int IconSize()
+{
+    FrontEnd *fe = S().frontEnd;
+    return fe ? fe->IconSize() : 32;
+}
+
 std::string ClipboardAnsi()
 {
     FrontEnd *fe = S().frontEnd;
