@@ -58,6 +58,7 @@ int main(int argc, char **argv)
     bool help = false;
     bool version = false;
     core::TraceOptions trace;
+    /* The trace's own reading of its options; its fault, if any. */
     auto traceOption = [&](const std::string &arg) {
         std::string error;
         core::ParseTraceOption(arg, trace, error);
