@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both programs and runs every test: the native suite (with the
 # real-platform checks under Wine and the desktop tests under Xvfb), then the
-# native suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# native suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a few seconds of each fuzz target (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -16,3 +17,7 @@ ctest --preset native
 cmake --preset native-asan >/dev/null
 cmake --build --preset native-asan
 ctest --preset native-asan
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz
