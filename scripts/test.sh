@@ -2,7 +2,8 @@
 # Builds both programs and runs every test: the native suite (with the
 # real-platform checks under Wine and the desktop tests under Xvfb), then the
 # native suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a few seconds of each fuzz target (scripts/fuzz.sh runs them longer).
+# then the web build (WebAssembly) and its tests, and a few seconds of each
+# fuzz target (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -17,6 +18,10 @@ ctest --preset native
 cmake --preset native-asan >/dev/null
 cmake --build --preset native-asan
 ctest --preset native-asan
+
+cmake --preset web >/dev/null
+cmake --build --preset web
+ctest --preset web
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

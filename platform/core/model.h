@@ -66,11 +66,17 @@ constexpr COLORREF kColorButtonFace = RGB(212, 208, 200); /* dialogs, buttons */
 constexpr COLORREF kColorButtonText = RGB(0, 0, 0);
 constexpr COLORREF kColorButtonShadow = RGB(128, 128, 128);
 constexpr COLORREF kColorButtonHighlight = RGB(255, 255, 255);
+constexpr COLORREF kColorButtonLight = RGB(212, 208, 200); /* inner lit edge */
+constexpr COLORREF kColorButtonDarkShadow = RGB(0, 0, 0);  /* outer shaded edge */
 constexpr COLORREF kColorGrayText = RGB(128, 128, 128);
 constexpr COLORREF kColorHighlight = RGB(10, 36, 106); /* selected text and items */
 constexpr COLORREF kColorHighlightText = RGB(255, 255, 255);
 constexpr COLORREF kColorMenu = RGB(212, 208, 200);
 constexpr COLORREF kColorMenuText = RGB(0, 0, 0);
+constexpr COLORREF kColorActiveCaption = RGB(10, 36, 106); /* caption bars, drawn on the page */
+constexpr COLORREF kColorCaptionText = RGB(255, 255, 255);
+constexpr COLORREF kColorInactiveCaption = RGB(128, 128, 128);
+constexpr COLORREF kColorInactiveCaptionText = RGB(212, 208, 200);
 
 enum class Kind
 {

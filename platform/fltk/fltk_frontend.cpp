@@ -1,8 +1,8 @@
 #include "fltk_frontend.h"
 
-#include "classic_paint.h"
 #include "core/core.h"
 #include "dialog_window.h"
+#include "fltk_surface.h"
 #include "text/codepage.h"
 #include "x_desktop.h"
 
@@ -54,11 +54,6 @@ FltkFrontEnd::FltkFrontEnd() : font_("MS Sans Serif", 8, kDialogFontSlot)
 }
 
 FltkFrontEnd::~FltkFrontEnd() = default;
-
-void FltkFrontEnd::UseDialogFont() const
-{
-    font_.Select();
-}
 
 bool FltkFrontEnd::WaitForInput()
 {
@@ -126,14 +121,12 @@ void FltkFrontEnd::Post(const core::InputEvent &event)
 
 int FltkFrontEnd::TextWidth(const std::string &ansi) const
 {
-    UseDialogFont();
-    return fltkfe::TextWidth(text::AnsiToUtf8(ansi));
+    return font_.Measure(text::AnsiToUtf8(ansi));
 }
 
 int FltkFrontEnd::TextHeight() const
 {
-    UseDialogFont();
-    return LineHeight();
+    return font_.Metrics().lineHeight;
 }
 
 std::string FltkFrontEnd::GetClipboard()
@@ -164,7 +157,7 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
 
     if (HICON icon = core::ApplicationIcon())
     {
-        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels);
+        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels.data(), icon->pixels.size());
         if (icon->width > 0 && icon->height > 0 &&
             rgba.size() >= static_cast<size_t>(icon->width) * icon->height * 4)
         {

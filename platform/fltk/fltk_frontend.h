@@ -63,8 +63,11 @@ class FltkFrontEnd : public core::FrontEnd
     /* From the windows: hands an input event to the core. */
     void Post(const core::InputEvent &event);
 
-    /* Selects the dialog font for drawing or measuring. */
-    void UseDialogFont() const;
+    /* The dialog font, which draws the windows' text and measures it. */
+    const ToolkitFont &Font() const
+    {
+        return font_;
+    }
 
     /* The toolkit window of the core's active window, if it is shown. */
     DialogWindow *ActiveWindow() const;

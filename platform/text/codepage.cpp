@@ -1,13 +1,13 @@
 /*
  * windows-1252 and Unicode. The tables are written out here: the code page
  * is small and fixed, and the conversion of one byte is one look-up. Only
- * the composition of accented letters is left to ICU.
+ * the composition of accented letters is left to the system's Unicode
+ * services (text/unicode_services.h).
  */
 
 #include "text/codepage.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
+#include "text/unicode_services.h"
 
 namespace text
 {
@@ -85,6 +85,19 @@ bool IsAscii(std::string_view s)
     return true;
 }
 
+void AppendUtf16(std::u16string &out, char32_t c)
+{
+    if (c >= 0x10000)
+    {
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    else
+    {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
 /* A UTF-8 lead byte: the length of its sequence and the range of the next byte. */
 struct Lead
 {
@@ -122,9 +135,9 @@ bool DescribeLead(unsigned char b, Lead &lead)
  * that could still have become a character, or one stray byte) becomes one
  * U+FFFD.
  */
-icu::UnicodeString DecodeUtf8(std::string_view s)
+std::u16string DecodeUtf8(std::string_view s)
 {
-    icu::UnicodeString out;
+    std::u16string out;
     size_t i = 0;
     while (i < s.size())
     {
@@ -132,13 +145,13 @@ icu::UnicodeString DecodeUtf8(std::string_view s)
         Lead lead;
         if (b < 0x80)
         {
-            out.append(static_cast<UChar>(b));
+            out.push_back(static_cast<char16_t>(b));
             ++i;
             continue;
         }
         if (!DescribeLead(b, lead))
         {
-            out.append(static_cast<UChar32>(kInvalid));
+            out.push_back(static_cast<char16_t>(kInvalid));
             ++i;
             continue;
         }
@@ -154,34 +167,34 @@ icu::UnicodeString DecodeUtf8(std::string_view s)
             c = (c << 6) | (t & 0x3F);
         }
         const bool complete = k == static_cast<size_t>(lead.length);
-        out.append(static_cast<UChar32>(complete ? c : kInvalid));
+        AppendUtf16(out, complete ? c : kInvalid);
         i += k;
     }
     return out;
 }
 
-/* Composes, then maps each character to its 1252 byte or '?'. */
-std::string ComposeToAnsi(const icu::UnicodeString &unicode)
+/* The character at i, a surrogate pair as one; i moves past it. */
+char32_t NextCodePoint(std::u16string_view s, size_t &i)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
-    icu::UnicodeString composed;
-    if (U_SUCCESS(status))
+    const char32_t c = s[i++];
+    if (c >= 0xD800 && c <= 0xDBFF && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
     {
-        composed = nfc->normalize(unicode, status);
+        return 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
     }
-    if (U_FAILURE(status))
-    {
-        composed = unicode; // without the data, convert the text as it stands
-    }
+    return c; // an unpaired surrogate stands for itself
+}
+
+/* Composes, then maps each character to its 1252 byte or '?'. */
+std::string ComposeToAnsi(std::u16string_view unicode)
+{
+    const std::u16string composed = ComposeText(unicode);
 
     std::string out;
-    out.reserve(static_cast<size_t>(composed.length()));
-    for (int32_t i = 0; i < composed.length(); i = composed.moveIndex32(i, 1))
+    out.reserve(composed.size());
+    for (size_t i = 0; i < composed.size();)
     {
-        const UChar32 c = composed.char32At(i);
         // An unpaired surrogate comes back as itself, and 1252 lacks it.
-        const int byte = UnicodeToAnsiChar(static_cast<char32_t>(c));
+        const int byte = UnicodeToAnsiChar(NextCodePoint(composed, i));
         out.push_back(byte < 0 ? kReplacement : static_cast<char>(byte));
     }
     return out;
@@ -235,9 +248,7 @@ std::string AnsiToUtf8(std::string_view ansi)
 
 std::string Utf16ToAnsi(std::u16string_view utf16)
 {
-    const icu::UnicodeString unicode(false, reinterpret_cast<const UChar *>(utf16.data()),
-                                     static_cast<int32_t>(utf16.size()));
-    return ComposeToAnsi(unicode);
+    return ComposeToAnsi(utf16);
 }
 
 void AnsiToUtf16(std::string_view ansi, char16_t *out)

@@ -265,8 +265,21 @@ class Runner:
 
     def send_char(self, char):
         if ord(char) > 0x7E:
-            # A key of its own, mapped before Wine started.
-            self.session.xdotool("key", "0x%x" % winelab.keysym_of(char))
+            # A key of its own, mapped before Wine started, held down for a
+            # moment: Wine loses a key that is up again before it reads it.
+            # A capital is its small form's key with Shift; Wine takes the
+            # Shift state only for the keysyms of Latin-1, and Caps Lock for
+            # the others.
+            small, capital = winelab.case_pair(char)
+            key = "0x%x" % winelab.keysym_of(small)
+            press = ["keydown", key, "sleep", "0.05", "keyup", key]
+            if char == small:
+                pass
+            elif ord(char) <= 0xFF:
+                press = ["keydown", "shift"] + press + ["keyup", "shift"]
+            else:
+                press = ["key", "Caps_Lock"] + press + ["key", "Caps_Lock"]
+            self.session.xdotool(*press)
         else:
             self.session.xdotool("type", "--delay", "0", "--", char)
 
@@ -288,16 +301,17 @@ class Runner:
                 if now is not None and now["text"] == old:
                     raise StepFailed("the character typed", "no change")
 
-            try:
-                state = self.poll(changed, timeout=1.0)
-            except StepFailed:
-                # The key went missing on its way into Wine: once more.
-                print("   (%s was lost on the way; typed again)" % show(char), flush=True)
-                self.send_char(char)
+            for attempt in range(3):
                 try:
-                    state = self.poll(changed, timeout=2.0)
+                    state = self.poll(changed, timeout=1.0 + attempt)
+                    break
                 except StepFailed:
-                    state = self.state()
+                    if attempt == 2:
+                        state = self.state()
+                        break
+                    # The key went missing on its way into Wine: once more.
+                    print("   (%s was lost on the way; typed again)" % show(char), flush=True)
+                    self.send_char(char)
         self.settle()
 
     @staticmethod

@@ -102,15 +102,29 @@ def keysym_of(char):
     return code if 0x20 <= code <= 0xFF else 0x01000000 | code
 
 
+def case_pair(char):
+    """The small and the capital form of a letter, as one key carries them;
+    a character without a case pair of single characters is both."""
+    small, capital = char.lower(), char.upper()
+    if len(small) == 1 and small != char and small.upper() == char:
+        return small, char
+    if len(capital) == 1 and capital != char and capital.lower() == char:
+        return char, capital
+    return char, char
+
+
 def map_characters(display, chars):
     """Puts keysyms for these characters on spare keycodes of the X server.
 
     xdotool can type a character that no key carries, by mapping a key for
     it for a moment, but Wine reads the key after the mapping is gone and
     loses the character. A key mapped for good, before Wine starts, types
-    it like any other."""
-    chars = sorted(set(chars))
-    if not chars:
+    it like any other. A letter's key carries its small form unshifted and
+    its capital shifted, as a real keyboard does: Wine takes the case of a
+    letter from the modifiers and the key's keysyms, so that a capital on a
+    key of its own would arrive small (see Runner.send_char)."""
+    keys = sorted(set(case_pair(c) for c in chars))
+    if not keys:
         return
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -137,11 +151,10 @@ def map_characters(display, chars):
         spare = [low.value + k for k in range(count)
                  if all(table[k * per.value + i] == 0 for i in range(per.value))]
         x11.XFree(table)
-        if len(spare) < len(chars):
-            raise Failure("the X server has no spare key for %d characters" % len(chars))
-        for keycode, char in zip(reversed(spare), chars):
-            keysym = keysym_of(char)
-            pair = (ctypes.c_ulong * 2)(keysym, keysym)
+        if len(spare) < len(keys):
+            raise Failure("the X server has no spare key for %d characters" % len(keys))
+        for keycode, (small, capital) in zip(reversed(spare), keys):
+            pair = (ctypes.c_ulong * 2)(keysym_of(small), keysym_of(capital))
             x11.XChangeKeyboardMapping(dpy, keycode, 2, pair, 1)
         x11.XSync(dpy, 0)
     finally:
