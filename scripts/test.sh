@@ -2,7 +2,8 @@
 # Builds both programs and runs every test: the native suite (with the
 # real-platform checks under Wine and the desktop tests under Xvfb), then the
 # native suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the web build's own tests in Node.js.
+# then the web build's own tests in Node.js, and a few seconds of each fuzz
+# target (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -22,3 +23,7 @@ cmake --build --preset native-asan
 ctest --preset native-asan
 
 ctest --preset web
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz

@@ -588,7 +588,7 @@ class Runner
         return Malformed("an expectation of the scenario format");
     }
 
-    std::ostream &out_;
+    [[maybe_unused]] std::ostream &out_;
 };
 
 /* One line of the file, without its line break; a line longer than
