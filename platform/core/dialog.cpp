@@ -800,6 +800,14 @@ static void Dispatch(const InputEvent &e)
             Send(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         break;
+    case InputEvent::Type::Focus:
+        if (active && IsLiveWindow(e.window) && e.window->parent == active && e.window->Visible() &&
+            e.window->Enabled() && CanTakeFocus(e.window))
+        {
+            MenuClose(active);
+            DialogSetFocus(active, e.window);
+        }
+        break;
     case InputEvent::Type::Activate:
         if (active)
         {

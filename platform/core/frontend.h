@@ -57,6 +57,10 @@ struct InputEvent
         Activate,  /* the user brought window to the front */
         Moved,     /* x, y: window was moved; its client area's new place on the
                       screen (not client coordinates) */
+        Focus,     /* window: a control of the active window to take the keyboard
+                      focus, as the dialog manager gives it (an assistive
+                      technology's request; refused for a control that cannot
+                      take it) */
     };
     Type type = Type::KeyDown;
     HWND window = nullptr; /* the top-level window the event is for (mouse, close,
