@@ -85,6 +85,14 @@
         return Array.from(text);
     }
 
+    /* The font and the program load while the page does. */
+    const EARLY = {
+        font: document.fonts ? document.fonts.load('11px "Ranquil Sans"') : Promise.resolve(),
+        program: WebAssembly.compileStreaming
+            ? WebAssembly.compileStreaming(fetch('ranquil.wasm', { credentials: 'same-origin' }))
+            : Promise.reject(new Error('no streaming compilation')),
+    };
+
     class RanquilPage {
         constructor(root) {
             this.root = root;
@@ -125,16 +133,25 @@
         async start() {
             this.reset();
             try {
-                await document.fonts.load('11px "Ranquil Sans"');
+                await EARLY.font;
             } catch (e) {
                 /* The fallbacks of FONT_FAMILY then measure the dialogs. */
             }
+            const compiled = await EARLY.program.catch(() => null);
             this.running = true;
-            this.module = await window.createRanquil({
+            const options = {
                 page: this,
                 print: (text) => console.log(text),
                 printErr: (text) => console.warn(text),
-            });
+            };
+            if (compiled) {
+                /* Compiled while the page and the font loaded; a new start reuses it. */
+                options.instantiateWasm = (imports, receive) => {
+                    WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+                    return {};
+                };
+            }
+            this.module = await window.createRanquil(options);
         }
 
         /* --- what the program calls ------------------------------------ */
