@@ -12,12 +12,16 @@
 #ifndef FLTK_FLTK_FRONTEND_H
 #define FLTK_FLTK_FRONTEND_H
 
+#include "busy_watch.h"
 #include "core/frontend.h"
 #include "dialog_font.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+class Fl_Window;
 
 namespace fltkfe
 {
@@ -69,6 +73,9 @@ class FltkFrontEnd : public core::FrontEnd
     DialogWindow *ActiveWindow() const;
 
   private:
+    static void WindowLost(Fl_Window *window, void *data);
+    void RemakeLostWindows();
+
     ToolkitFont font_;
     int baseX_ = 7;
     int baseY_ = 13;
@@ -76,6 +83,9 @@ class FltkFrontEnd : public core::FrontEnd
     std::string clipboard_; /* our last copy, while we own the clipboard */
     bool posted_ = false;
     std::map<core::Dialog *, std::unique_ptr<DialogWindow>> windows_;
+    std::vector<Fl_Window *> lost_; /* destroyed by another program, to be made again */
+    std::unique_ptr<BusyWatch> busy_;
+    std::vector<BusyWatch::Shown> shown_;
 };
 
 } // namespace fltkfe

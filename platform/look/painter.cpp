@@ -205,9 +205,11 @@ class WindowPainter
     void Paint()
     {
         const core::MenuBar &menu = dialog_.menu;
-        g_.surface.Fill(Rect{dx_, dy_ - MenuBarHeight(dialog_), dialog_.rect.width,
-                             dialog_.rect.height + MenuBarHeight(dialog_)},
-                        dialog_.colors.brush);
+        /* Nothing reaches beyond the window, as a control of the template may. */
+        Rect window{dx_, dy_ - MenuBarHeight(dialog_), dialog_.rect.width,
+                    dialog_.rect.height + MenuBarHeight(dialog_)};
+        ClipScope clip(g_.surface, window);
+        g_.surface.Fill(window, dialog_.colors.brush);
         if (!menu.items.empty())
             PaintMenuBar();
         for (const auto &control : dialog_.controls)
@@ -411,13 +413,21 @@ void Painter::PaintFrame(Surface &surface, const core::Dialog &dialog, const Win
     const Palette &p = palette_;
     auto at = [dx, dy](const Rect &r) { return Rect{r.x + dx, r.y + dy, r.width, r.height}; };
 
-    /* The border: a raised edge, then the face up to the caption and client. */
+    /* The border: the face around the caption, menu bar and client area
+     * (which the window's own paint covers), within a raised edge. */
     Rect outer = at(frame.outer);
-    surface.Fill(outer, p.face);
+    Rect caption = at(frame.caption);
+    Rect client = at(frame.client);
+    surface.Fill(Rect{outer.x, outer.y, outer.width, caption.y - outer.y}, p.face);
+    surface.Fill(Rect{outer.x, Bottom(client), outer.width, Bottom(outer) - Bottom(client)},
+                 p.face);
+    surface.Fill(Rect{outer.x, caption.y, caption.x - outer.x, Bottom(client) - caption.y}, p.face);
+    surface.Fill(
+        Rect{Right(caption), caption.y, Right(outer) - Right(caption), Bottom(client) - caption.y},
+        p.face);
     DrawFrame(g, outer, p.light, p.darkShadow);
     DrawFrame(g, Inset(outer, sizes_.line), p.highlight, p.shadow);
 
-    Rect caption = at(frame.caption);
     surface.Fill(caption, active ? p.activeCaption : p.inactiveCaption);
     Rect closeBox = at(frame.closeBox);
     int textRight = IsEmpty(closeBox) ? Right(caption) : closeBox.x;
