@@ -660,9 +660,9 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
         }
         std::string step = line.substr(first);
         std::string body = step;
-        if (body.rfind("wine:", 0) == 0)
+        if (body.rfind("wine:", 0) == 0 || body.rfind("web:", 0) == 0)
         {
-            continue; /* only the real platform takes this step */
+            continue; /* only the real platform, or only the page, takes this step */
         }
         if (body.rfind("native:", 0) == 0)
         {
