@@ -589,7 +589,7 @@ static bool Mnemonic(Dialog *d, unsigned char ch)
 static void PressEnter(Dialog *d)
 {
     Window *focus = d->focus;
-    if (IsPushButton(focus) && focus->Enabled())
+    if (IsPushButton(focus) && focus->Enabled() && static_cast<Button *>(focus)->isDefault)
     {
         Send(d, WM_COMMAND, MAKELONG(focus->id, BN_CLICKED), (LPARAM)focus);
         return;

@@ -155,25 +155,31 @@ static void KeyDown(Edit *edit, int key)
     const std::string &t = edit->text;
     switch (key)
     {
+    /* One line: Up and Down move as Left and Right do (Ctrl makes only these two go by words). */
     case VK_LEFT:
+    case VK_UP:
         if (!shift && edit->SelMax() > edit->SelMin())
         {
             MoveCaret(edit, edit->SelMin(), false);
         }
         else
         {
-            MoveCaret(edit, ctrl ? WordLeft(t, edit->caret) : (edit->caret ? edit->caret - 1 : 0),
+            MoveCaret(edit,
+                      ctrl && key == VK_LEFT ? WordLeft(t, edit->caret)
+                                             : (edit->caret ? edit->caret - 1 : 0),
                       shift);
         }
         break;
     case VK_RIGHT:
+    case VK_DOWN:
         if (!shift && edit->SelMax() > edit->SelMin())
         {
             MoveCaret(edit, edit->SelMax(), false);
         }
         else
         {
-            MoveCaret(edit, ctrl ? WordRight(t, edit->caret) : edit->caret + 1, shift);
+            MoveCaret(edit, ctrl && key == VK_RIGHT ? WordRight(t, edit->caret) : edit->caret + 1,
+                      shift);
         }
         break;
     case VK_HOME:

@@ -228,11 +228,11 @@ static void KeyDown(ListBox *list, int key)
     {
     case VK_UP:
     case VK_LEFT:
-        to = list->selection < 0 ? from : from - 1;
+        to = from - 1;
         break;
     case VK_DOWN:
     case VK_RIGHT:
-        to = list->selection < 0 ? from : from + 1;
+        to = from + 1;
         break;
     case VK_PRIOR:
         to = from - page;
@@ -246,8 +246,18 @@ static void KeyDown(ListBox *list, int key)
     case VK_END:
         to = count - 1;
         break;
+    case VK_SPACE:
+        if (list->selection >= 0)
+        {
+            return; /* the typed space may still pick an item by its first letter */
+        }
+        break;
     default:
         return;
+    }
+    if (list->selection < 0)
+    {
+        to = from; /* with nothing selected, the first key selects the caret's item */
     }
     to = std::max(0, std::min(to, count - 1));
     Select(list, to, true);
@@ -292,17 +302,15 @@ static const char *TextOf(LPARAM lParam)
     return index;
 }
 
-/* The selection and the caret after an item came at index (count before). */
-[[gnu::always_inline]] static inline void ShiftForInsert(ListBox *list, int index, int count)
+/* The selection after an item came at index. */
+[[gnu::always_inline]] static inline void ShiftForInsert(ListBox *list, int index)
 {
     if (list->selection >= index)
     {
         list->selection++;
     }
-    if (list->caretIndex >= index && count > 0)
-    {
-        list->caretIndex++;
-    }
+    /* The focus rectangle stays on its row, as on the platform: it does not follow the
+     * items, when they are inserted or deleted. */
 }
 
 /* The selection and the caret after the item at index went (count left). */
@@ -316,9 +324,9 @@ static const char *TextOf(LPARAM lParam)
     {
         list->selection--;
     }
-    if (list->caretIndex > index || list->caretIndex >= count)
+    if (list->caretIndex >= count)
     {
-        list->caretIndex = std::max(0, list->caretIndex - 1);
+        list->caretIndex = std::max(0, count - 1); /* the focus rectangle keeps its row */
     }
 }
 
@@ -333,7 +341,7 @@ static const char *TextOf(LPARAM lParam)
     {
         return LB_ERR;
     }
-    ShiftForInsert(list, index, count);
+    ShiftForInsert(list, index);
     ItemsChanged(list);
     return index;
 }
@@ -346,12 +354,11 @@ static const char *TextOf(LPARAM lParam)
         return InsertStringFully(list, index, lParam);
     }
     size_t length = std::strlen(text);
-    int count = Count(list);
     if (!list->items.InsertQuickly((size_t)index, text, length))
     {
         return InsertStringFully(list, index, lParam);
     }
-    ShiftForInsert(list, index, count);
+    ShiftForInsert(list, index);
     if (!ItemsChangedQuietly(list))
     {
         return LaidOutAgain(list, index);
