@@ -439,6 +439,14 @@ std::string MessageResult(UINT msg, LPARAM l, LRESULT r)
             return Number(r) + ", " + Quote((const char *)l);
         }
         break;
+    case WM_GETDLGCODE:
+        return Hex((unsigned long long)r);
+    case DM_GETDEFID:
+        if (HIWORD(r) == DC_HASDEFID)
+        {
+            return "MAKELRESULT(" + ControlName(LOWORD(r)) + ", DC_HASDEFID)";
+        }
+        break;
     case BM_GETCHECK:
         return r == BST_CHECKED ? "BST_CHECKED" : r == BST_UNCHECKED ? "BST_UNCHECKED" : Number(r);
     case WM_SETTEXT:

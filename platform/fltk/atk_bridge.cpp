@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -169,7 +171,10 @@ std::string AtkKey(const std::string &key)
         {
             c = (char)std::tolower((unsigned char)c);
         }
-        out += mod == "alt" ? "<Alt>" : mod == "ctrl" ? "<Control>" : mod == "shift" ? "<Shift>" : "";
+        out += mod == "alt"     ? "<Alt>"
+               : mod == "ctrl"  ? "<Control>"
+               : mod == "shift" ? "<Shift>"
+                                : "";
         rest = rest.substr(plus + 1);
     }
     if (rest.size() == 1)
@@ -199,7 +204,10 @@ std::string KeyBinding(const Node &n)
 
 /* AtkObject */
 
-G_DEFINE_TYPE(RqAccessible, rq_accessible, ATK_TYPE_OBJECT)
+void ComponentInit(AtkComponentIface *iface);
+
+G_DEFINE_TYPE_WITH_CODE(RqAccessible, rq_accessible, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
 
 void rq_accessible_init(RqAccessible *self)
 {
@@ -629,8 +637,8 @@ gboolean SetCaretOffset(AtkText *object, gint offset)
     return AskText(object, Request::Type::SetCaret, offset, offset);
 }
 
-void GetCharacterExtents(AtkText *object, gint offset, gint *x, gint *y, gint *width,
-                         gint *height, AtkCoordType coords)
+void GetCharacterExtents(AtkText *object, gint offset, gint *x, gint *y, gint *width, gint *height,
+                         AtkCoordType coords)
 {
     (void)offset;
     GetExtents(ATK_COMPONENT(object), x, y, width, height, coords);
@@ -762,57 +770,53 @@ void WindowInit(AtkWindowIface *iface)
     (void)iface; /* the signals only */
 }
 
-/* The kinds of object, by what they can do. */
-#define RQ_KIND(Name, name, interfaces)                                                            \
-    typedef RqAccessible Name;                                                                     \
-    typedef RqAccessibleClass Name##Class;                                                         \
-    G_DEFINE_TYPE_WITH_CODE(Name, name, rq_accessible_get_type(), interfaces)                      \
-    void name##_init(Name *self)                                                                   \
-    {                                                                                              \
-        (void)self;                                                                                \
-    }                                                                                              \
-    void name##_class_init(Name##Class *klass)                                                     \
-    {                                                                                              \
-        (void)klass;                                                                               \
+/* The kinds of object, by what they can do: subtypes with interfaces. */
+GType Kind(const char *name, std::initializer_list<std::pair<GType, GInterfaceInitFunc>> ifaces)
+{
+    GType type =
+        g_type_register_static_simple(rq_accessible_get_type(), name, sizeof(RqAccessibleClass),
+                                      nullptr, sizeof(RqAccessible), nullptr, (GTypeFlags)0);
+    for (const auto &iface : ifaces)
+    {
+        GInterfaceInfo info{iface.second, nullptr, nullptr};
+        g_type_add_interface_static(type, iface.first, &info);
     }
+    return type;
+}
 
-RQ_KIND(RqPlain, rq_plain, G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
-RQ_KIND(RqWindow, rq_window,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
-RQ_KIND(RqActive, rq_active,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
-RQ_KIND(RqLabel, rq_label,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
-RQ_KIND(RqEntry, rq_entry,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit)
-                G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, EditableTextInit))
-RQ_KIND(RqList, rq_list,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
+#define RQ_INIT(function)                                                                          \
+    reinterpret_cast<GInterfaceInitFunc>(reinterpret_cast<void (*)()>(function))
+
+struct Kinds
+{
+    GType window = Kind("RqWindow", {{ATK_TYPE_WINDOW, RQ_INIT(WindowInit)}});
+    GType active = Kind("RqActive", {{ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
+    GType label = Kind("RqLabel", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)}});
+    GType entry = Kind("RqEntry", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)},
+                                   {ATK_TYPE_EDITABLE_TEXT, RQ_INIT(EditableTextInit)}});
+    GType list = Kind("RqList", {{ATK_TYPE_SELECTION, RQ_INIT(SelectionInit)}});
+};
 
 GType TypeOf(const Node *n)
 {
+    static const Kinds kinds;
     if (!n)
     {
-        return rq_plain_get_type();
+        return rq_accessible_get_type();
     }
     switch (n->role)
     {
     case a11y::Role::Frame:
     case a11y::Role::Alert:
-        return rq_window_get_type();
+        return kinds.window;
     case a11y::Role::Entry:
-        return rq_entry_get_type();
+        return kinds.entry;
     case a11y::Role::Label:
-        return rq_label_get_type();
+        return kinds.label;
     case a11y::Role::List:
-        return rq_list_get_type();
+        return kinds.list;
     default:
-        return n->actions.empty() ? rq_plain_get_type() : rq_active_get_type();
+        return n->actions.empty() ? rq_accessible_get_type() : kinds.active;
     }
 }
 
@@ -854,8 +858,8 @@ std::string SessionBusAddress()
 /* A boolean property of the accessibility bus's status; false for none. */
 bool StatusFlag(DBusConnection *bus, const char *property)
 {
-    DBusMessage *call = dbus_message_new_method_call(
-        "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get");
+    DBusMessage *call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                     "org.freedesktop.DBus.Properties", "Get");
     if (!call)
     {
         return false;
@@ -1081,7 +1085,7 @@ std::unique_ptr<AccessBridge> AccessBridge::Start(Poster post, std::function<boo
     g_type_class_unref(util);
 
     bridge = impl.get();
-    impl->root = ATK_OBJECT(g_object_new(rq_plain_get_type(), nullptr));
+    impl->root = ATK_OBJECT(g_object_new(rq_accessible_get_type(), nullptr));
     atk_object_initialize(impl->root, nullptr);
     impl->root->role = ATK_ROLE_APPLICATION;
     impl->description.Update(); /* the windows open now are there from the start */

@@ -1,5 +1,6 @@
 #include "fltk_frontend.h"
 
+#include "atk_bridge.h"
 #include "core/core.h"
 #include "dialog_window.h"
 #include "fltk_surface.h"
@@ -63,10 +64,24 @@ bool FltkFrontEnd::WaitForInput()
     if (!Fl::ready())
         ForgetUnansweredClipboard();
     posted_ = false;
+    if (access_)
+        access_->Idle(); /* publishes what changed */
     while (!posted_)
     {
-        Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+        if (access_)
+            access_->Wait();
+        else
+            Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
         RemakeLostWindows();
+        if (!accessDecided_)
+        {
+            /* Only once the first frame is out: no delay at start-up. */
+            accessDecided_ = true;
+            Fl::flush();
+            if (AccessBridge::Wanted())
+                access_ = AccessBridge::Start([this](const core::InputEvent &e) { Post(e); },
+                                              [this] { return !posted_; });
+        }
     }
     shown_.clear();
     for (const auto &entry : windows_)
@@ -172,10 +187,14 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
         SetWindowFunctions(window.get(), dialog->hasMinimizeBox);
     }
     windows_[dialog] = std::move(window);
+    if (access_)
+        access_->WindowOpened(dialog);
 }
 
 void FltkFrontEnd::WindowClosed(core::Dialog *dialog)
 {
+    if (access_)
+        access_->WindowClosed(dialog);
     auto it = windows_.find(dialog);
     if (it == windows_.end())
         return;

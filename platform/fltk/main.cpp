@@ -4,12 +4,17 @@
  * as the platform's start-up does, with the module handle, no previous
  * instance, the command line's tail and SW_SHOWDEFAULT. WinMain's result is
  * the exit code.
+ *
+ * --trace (standard error), --trace=FILE and --trace-filter=WHAT write the
+ * program's messages as it runs (docs/trace-format.md); they are not part
+ * of the tail.
  */
 
 #include "command_line.h"
 #include "core/core.h"
 #include "embedded.h"
 #include "fltk_frontend.h"
+#include "program_names.h"
 #include "resources.h"
 #include "text/codepage.h"
 #include "version_block.h"
@@ -52,6 +57,14 @@ int main(int argc, char **argv)
 {
     bool help = false;
     bool version = false;
+    core::TraceOptions trace;
+    std::string traceError;
+    auto traceOption = [&](const std::string &arg) {
+        std::string error;
+        core::ParseTraceOption(arg, trace, error);
+        if (traceError.empty())
+            traceError = error;
+    };
     const std::vector<fltkfe::Option> options = {
         {"--help", "-h", fltkfe::OptionValue::None, "", "show this help and exit",
          [&](const std::string &) { help = true; }},
@@ -60,9 +73,22 @@ int main(int argc, char **argv)
         {"--display", "-display", fltkfe::OptionValue::Required, "NAME",
          "the X display to open, in place of $DISPLAY",
          [](const std::string &name) { setenv("DISPLAY", name.c_str(), 1); }},
+        {"--trace", "", fltkfe::OptionValue::Optional, "FILE",
+         "write the program's messages to FILE (standard error without one)",
+         [&](const std::string &file) {
+             traceOption(file.empty() ? "--trace" : "--trace=" + file);
+         }},
+        {"--trace-filter", "", fltkfe::OptionValue::Required, "WHAT",
+         "which messages the trace shows: program (the default), all, or a control's identifier",
+         [&](const std::string &what) { traceOption("--trace-filter=" + what); }},
     };
 
     fltkfe::CommandLine commandLine = fltkfe::ParseCommandLine(options, argc, argv);
+    if (commandLine.ok && !traceError.empty())
+    {
+        commandLine.ok = false;
+        commandLine.error = traceError;
+    }
     if (!commandLine.ok)
     {
         std::fprintf(stderr, "ranquil: %s (ranquil --help lists the options)\n",
@@ -93,9 +119,17 @@ int main(int argc, char **argv)
     }
     fltkfe::ExitWhenDisplayLost();
 
+    InstallProgramNames();
+    if (!core::StartTraceFromOptions(trace, message))
+    {
+        std::fprintf(stderr, "ranquil: %s\n", message.c_str());
+        return kUsageError;
+    }
+
     fltkfe::FltkFrontEnd frontEnd;
     core::SetFrontEnd(&frontEnd);
     int result = WinMain(core::ProgramModule(), NULL, &commandLine.tail[0], SW_SHOWDEFAULT);
     core::SetFrontEnd(nullptr);
+    core::StopTrace();
     return result;
 }
