@@ -107,6 +107,10 @@ inline LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
     return window->WindowProc(msg, wParam, lParam);
 }
 
+/* SendDlgItemMessageA while a trace runs (item: the control found). */
+LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
+                                LPARAM lParam);
+
 /* A dialog procedure's call, traced. */
 INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 

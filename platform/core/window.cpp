@@ -550,18 +550,11 @@ static BOOL CheckRadioButtonNow(HWND hDlg, int nIDFirstButton, int nIDLastButton
                                                             WPARAM wParam, LPARAM lParam)
 {
     HWND item = FindItem(hDlg, nIDDlgItem);
-    auto deliver = [&] { return item ? DeliverObserved(item, Msg, wParam, lParam) : 0; };
-    if (!listening.trace)
+    if (listening.trace)
     {
-        return deliver();
+        return TraceSendDlgItemMessage(hDlg, nIDDlgItem, item, Msg, wParam, lParam);
     }
-    return Traced(
-        "SendDlgItemMessageA", nIDDlgItem & 0xFFFF,
-        [&] {
-            return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", " +
-                   tr::Message(item, Msg, wParam, lParam);
-        },
-        deliver, [&](LRESULT r) { return tr::MessageReturn(Msg, lParam, r); }, item, Msg);
+    return item ? DeliverObserved(item, Msg, wParam, lParam) : 0;
 }
 
 /* The user interface library. Each call made while a trace runs is shown

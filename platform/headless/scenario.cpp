@@ -699,6 +699,7 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
             return 1;
         }
     }
+    core::TraceNote("the scenario ends");
     out << "passed\n";
     return 0;
 }
