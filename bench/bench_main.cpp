@@ -23,12 +23,6 @@
 namespace bench
 {
 
-std::vector<Subject> &Subjects()
-{
-    static std::vector<Subject> subjects;
-    return subjects;
-}
-
 namespace
 {
 

@@ -10,6 +10,7 @@
 
 #include "frontend.h"
 #include "model.h"
+#include "trace.h"
 
 namespace core
 {

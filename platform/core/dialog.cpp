@@ -232,6 +232,10 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
     LayoutMenuBar(d);
 
     RegisterWindow(d);
+    if (listening.trace)
+    {
+        TraceWindowMade(d, templateId);
+    }
     for (const res::DialogItemTemplate &item : t.items)
     {
         std::unique_ptr<Window> w = MakeControl(item, module);
@@ -830,6 +834,10 @@ void RunModal(Dialog *d)
         if (s.queue.empty())
         {
             RepaintDirtyWindows();
+            if (listening.trace)
+            {
+                TraceIdle();
+            }
             if (!s.frontEnd || !s.frontEnd->WaitForInput())
             {
                 s.quitting = true;
@@ -849,7 +857,13 @@ using namespace core;
 
 LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    INT_PTR answer = procedure ? procedure(this, msg, wParam, lParam) : 0;
+    INT_PTR answer = 0;
+    if (procedure)
+    {
+        answer = __builtin_expect(listening.trace, false)
+                     ? TraceProcedure(this, msg, wParam, lParam)
+                     : procedure(this, msg, wParam, lParam);
+    }
     if (!IsLiveWindow(this))
     {
         return answer;
@@ -901,8 +915,8 @@ LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     return DefaultWindowProc(this, msg, wParam, lParam);
 }
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
-                               DLGPROC lpDialogFunc, LPARAM dwInitParam)
+static INT_PTR DialogBoxNow(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                            DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
     if (!IS_INTRESOURCE(lpTemplateName))
     {
@@ -932,7 +946,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
     return result;
 }
 
-BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
+static BOOL EndDialogNow(HWND hDlg, INT_PTR nResult)
 {
     if (!IsLiveWindow(hDlg) || hDlg->kind != Kind::Dialog)
     {
@@ -942,4 +956,36 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
     d->ended = true;
     d->result = nResult;
     return TRUE;
+}
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    if (__builtin_expect(listening.trace, false))
+    {
+        return Traced(
+            "DialogBoxParamA", -1,
+            [&] {
+                return std::string(hInstance ? "HINSTANCE" : "NULL") + ", " +
+                       tr::TemplateName(lpTemplateName) + ", " + tr::Window(hWndParent) + ", " +
+                       tr::ProcedureName(lpDialogFunc) + ", " + tr::Int(dwInitParam);
+            },
+            [&] {
+                return DialogBoxNow(hInstance, lpTemplateName, hWndParent, lpDialogFunc,
+                                    dwInitParam);
+            },
+            [](INT_PTR r) { return tr::Int(r); });
+    }
+    return DialogBoxNow(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
+{
+    if (__builtin_expect(listening.trace, false))
+    {
+        return Traced(
+            "EndDialog", -1, [&] { return tr::Window(hDlg) + ", " + tr::Int(nResult); },
+            [&] { return EndDialogNow(hDlg, nResult); }, [](BOOL r) { return tr::Boolean(r); });
+    }
+    return EndDialogNow(hDlg, nResult);
 }

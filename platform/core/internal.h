@@ -16,6 +16,7 @@
 #include "core.h"
 #include "frontend.h"
 #include "model.h"
+#include "trace.h"
 
 struct HDC__
 {
@@ -39,10 +40,7 @@ struct State
     FrontEnd *frontEnd = nullptr;
     std::deque<InputEvent> queue;
     std::vector<Dialog *> topLevels;
-    std::unordered_set<const Window *> live;
-    /* The window found live last: the program sends to one window many
-     * times in a row. Null, or a member of live. */
-    const Window *lastLive = nullptr;
+    std::unordered_set<const Window *> live; /* every live window */
     std::set<const HDC__ *> liveDcs;
     bool quitting = false;
     Window *capture = nullptr;
@@ -60,7 +58,130 @@ inline State &S()
     return state;
 }
 
-/* Messages: every one goes through the window procedure and is counted. */
+/* The live windows, found by their address with one load: each stands in
+ * the slot of its address's hash, unless another live window holds that
+ * slot; the few displaced ones are found in State::live, which holds all. */
+struct LiveIndex
+{
+    static constexpr size_t kSlots = 1024;
+    /* Windows are kilobytes apart (their message counts alone take two): the
+     * bits above 256 tell them apart. */
+    static size_t SlotOf(const void *h)
+    {
+        return ((uintptr_t)h >> 8) & (kSlots - 1);
+    }
+    const Window *slots[kSlots] = {};
+    size_t displaced = 0; /* live windows that are not in their slot */
+};
+inline LiveIndex liveIndex;
+
+bool IsDisplacedLive(HWND h);
+
+/* IsLiveWindow, inline: the program may pass any handle. */
+inline bool LiveWindow(HWND h)
+{
+    return h && (liveIndex.slots[LiveIndex::SlotOf(h)] == h ||
+                 (liveIndex.displaced != 0 && IsDisplacedLive(h)));
+}
+
+/* Who listens to the message path: a trace, the message counts. With
+ * nobody, a message costs one test of any. */
+struct Listening
+{
+    bool any = false;
+    bool trace = false;
+    bool count = false;
+};
+inline Listening listening;
+
+/* The message path with a listener: counts, traces, then delivers. */
+LRESULT DeliverObserved(Window *window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+/* Hands a message to a window known to be live. */
+inline LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (__builtin_expect(listening.any, false))
+    {
+        return DeliverObserved(window, msg, wParam, lParam);
+    }
+    return window->WindowProc(msg, wParam, lParam);
+}
+
+/* A dialog procedure's call, traced. */
+INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+/* The trace's side of windows coming and going, and of the program waiting. */
+void TraceWindowMade(const Window *window, int templateId);
+void TraceWindowGone(const Window *window);
+void TraceIdle();
+
+/* A call of the program into the dialog services, as the trace shows it:
+ * made only while a trace runs; it shows nothing when the dialog services
+ * call themselves. */
+class TracedCall
+{
+  public:
+    TracedCall(const char *function, int controlId);
+    bool Active() const
+    {
+        return active_;
+    }
+    /* target and msg: the message that the call hands on (SendMessageA). */
+    void Begin(const std::string &arguments, const Window *target = nullptr, UINT msg = 0);
+    void End(const std::string &result);
+
+  private:
+    bool active_ = false;
+    unsigned generation_ = 0;
+    size_t index_ = 0;
+    const char *function_ = nullptr;
+    int controlId_ = -1;
+};
+
+/* Runs body as one traced call; arguments and result make its text. */
+template <class Arguments, class Body, class Result>
+auto Traced(const char *function, int controlId, Arguments arguments, Body body, Result result,
+            const Window *target = nullptr, UINT msg = 0) -> decltype(body())
+{
+    TracedCall call(function, controlId);
+    if (!call.Active())
+    {
+        return body();
+    }
+    call.Begin(arguments(), target, msg);
+    auto r = body();
+    call.End(result(r));
+    return r;
+}
+
+/* The texts of a traced call's arguments and results. */
+namespace tr
+{
+std::string Window(HWND h);
+std::string Control(int id);
+std::string Text(const char *text);
+std::string Boolean(long long value);
+std::string Int(long long value);
+std::string Message(HWND to, UINT msg, WPARAM w, LPARAM l);
+std::string MessageReturn(UINT msg, LPARAM l, LRESULT r);
+std::string ColorValue(COLORREF c);
+std::string BrushValue(LRESULT handle);
+std::string StockName(int i);
+std::string DeviceContext(HDC dc);
+std::string Answer(int id);
+std::string TemplateName(LPCSTR name);
+std::string ProcedureName(DLGPROC procedure);
+std::string MessageBoxType(UINT type);
+} // namespace tr
+
+/* The control identifier of a window for the trace's control filter (-1: none). */
+inline int TraceIdOf(HWND h)
+{
+    return LiveWindow(h) && h->parent ? h->id : -1;
+}
+
+/* Messages: every one goes through the window procedure, and the listeners
+ * see it. */
 LRESULT Send(Window *window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 LRESULT DefaultWindowProc(Window *window, UINT msg, WPARAM wParam, LPARAM lParam);
 void Notify(Window *control, int code);
@@ -69,18 +190,15 @@ void Notify(Window *control, int code);
 void RegisterWindow(const Window *window);
 void UnregisterWindow(const Window *window);
 
-/* The window changed: its top-level window repaints when the loop is idle. */
+/* The window changed: its top-level window repaints when the loop is idle.
+ * A control's parent is its dialog, and every top-level window is one. */
 inline void Invalidate(Window *window)
 {
     if (!window)
     {
         return;
     }
-    Window *top = window->TopLevel();
-    if (top->kind == Kind::Dialog)
-    {
-        static_cast<Dialog *>(top)->repaintPending = true;
-    }
+    static_cast<Dialog *>(window->parent ? window->parent : window)->repaintPending = true;
 }
 
 Dialog *DialogOf(Window *window);
@@ -137,6 +255,7 @@ void MenuToggleKeyboardMode(Dialog *dialog);
 void ResolveColors(Dialog *dialog);
 bool IsLiveDc(HDC dc);
 HBRUSH__ *BrushFromHandle(LRESULT handle);
+int StockIndex(LRESULT handle); /* which stock object, or -1 */
 void ForgetRepaintCount(const Dialog *window);
 
 /* Case folding of a 1252 character, for mnemonics and list box search. */

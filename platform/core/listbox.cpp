@@ -61,22 +61,37 @@ void LayoutListBox(ListBox *list)
 /* After items came or went: what a lay-out would change but the thumb. The
  * top index stays in range, and the bar shows or hides at once (then all is
  * laid out); a thumb that only moves or grows waits for the next layout. */
-[[gnu::always_inline]] static inline void ItemsChanged(ListBox *list)
+[[gnu::always_inline]] static inline bool ItemsChangedQuietly(ListBox *list)
 {
-    bool bar = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
-    if (bar != list->scrollBar.visible)
+    bool bar = Count(list) > list->visibleItems && (list->style & WS_VSCROLL);
+    if (__builtin_expect(bar != list->scrollBar.visible, false))
     {
-        LayoutListBox(list);
+        return false; /* the caller lays out */
     }
-    else
+    if (list->topIndex > 0)
     {
-        if (list->topIndex > 0)
-        {
-            list->topIndex = std::min(list->topIndex, MaxTop(list));
-        }
-        list->thumbPending |= bar;
+        list->topIndex = std::min(list->topIndex, MaxTop(list));
     }
+    list->thumbPending |= bar;
     Invalidate(list);
+    return true;
+}
+
+/* The bar shows or hides: all is laid out. Returns result, so that a
+ * message's handling can end in it. */
+[[gnu::noinline]] static LRESULT LaidOutAgain(ListBox *list, LRESULT result)
+{
+    LayoutListBox(list);
+    Invalidate(list);
+    return result;
+}
+
+static void ItemsChanged(ListBox *list)
+{
+    if (!ItemsChangedQuietly(list))
+    {
+        LaidOutAgain(list, 0);
+    }
 }
 
 static void SetTop(ListBox *list, int top)
@@ -256,9 +271,11 @@ static void Char(ListBox *list, unsigned char c)
     }
 }
 
-/* The item messages, each in a function of its own so that the dispatch
- * keeps no registers. An index is checked once, by the store: a negative
- * one, as a size_t, lies past any end. */
+/* The item messages. Their common case (what the sort sends) is inline in
+ * the window procedure and calls nothing, so that the dispatch keeps no
+ * registers; every other case is a function of its own, reached by a tail
+ * call. An index is checked once, by the store: a negative one, as a
+ * size_t, lies past any end. */
 static const char *TextOf(LPARAM lParam)
 {
     return lParam ? (const char *)lParam : "";
@@ -272,17 +289,9 @@ static const char *TextOf(LPARAM lParam)
     return index;
 }
 
-[[gnu::noinline]] static LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
+/* The selection and the caret after an item came at index (count before). */
+[[gnu::always_inline]] static inline void ShiftForInsert(ListBox *list, int index, int count)
 {
-    int count = Count(list);
-    if (index == -1)
-    {
-        index = count;
-    }
-    if (!list->items.Insert((size_t)index, TextOf(lParam)))
-    {
-        return LB_ERR;
-    }
     if (list->selection >= index)
     {
         list->selection++;
@@ -291,17 +300,11 @@ static const char *TextOf(LPARAM lParam)
     {
         list->caretIndex++;
     }
-    ItemsChanged(list);
-    return index;
 }
 
-[[gnu::noinline]] static LRESULT DeleteString(ListBox *list, int index)
+/* The selection and the caret after the item at index went (count left). */
+[[gnu::always_inline]] static inline void ShiftForDelete(ListBox *list, int index, int count)
 {
-    if (!list->items.Erase((size_t)index))
-    {
-        return LB_ERR;
-    }
-    int count = Count(list); /* what is left */
     if (list->selection == index)
     {
         list->selection = -1;
@@ -314,18 +317,91 @@ static const char *TextOf(LPARAM lParam)
     {
         list->caretIndex = std::max(0, list->caretIndex - 1);
     }
+}
+
+[[gnu::noinline]] static LRESULT InsertStringFully(ListBox *list, int index, LPARAM lParam)
+{
+    int count = Count(list);
+    if (index == -1)
+    {
+        index = count;
+    }
+    if (!list->items.Insert((size_t)index, TextOf(lParam)))
+    {
+        return LB_ERR;
+    }
+    ShiftForInsert(list, index, count);
+    ItemsChanged(list);
+    return index;
+}
+
+[[gnu::always_inline]] static inline LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
+{
+    const char *text = (const char *)lParam;
+    if (!text || index < 0)
+    {
+        return InsertStringFully(list, index, lParam);
+    }
+    size_t length = std::strlen(text);
+    int count = Count(list);
+    if (!list->items.InsertQuickly((size_t)index, text, length))
+    {
+        return InsertStringFully(list, index, lParam);
+    }
+    ShiftForInsert(list, index, count);
+    if (!ItemsChangedQuietly(list))
+    {
+        return LaidOutAgain(list, index);
+    }
+    return index;
+}
+
+[[gnu::noinline]] static LRESULT DeleteStringFully(ListBox *list, int index)
+{
+    if (!list->items.Erase((size_t)index))
+    {
+        return LB_ERR;
+    }
+    int count = Count(list); /* what is left */
+    ShiftForDelete(list, index, count);
     ItemsChanged(list);
     return count;
 }
 
-[[gnu::noinline]] static LRESULT GetText(const ListBox *list, int index, LPARAM lParam)
+[[gnu::always_inline]] static inline LRESULT DeleteString(ListBox *list, int index)
+{
+    if (!list->items.EraseQuickly((size_t)index))
+    {
+        return DeleteStringFully(list, index);
+    }
+    int count = Count(list);
+    ShiftForDelete(list, index, count);
+    if (!ItemsChangedQuietly(list))
+    {
+        return LaidOutAgain(list, count);
+    }
+    return count;
+}
+
+[[gnu::noinline]] static LRESULT GetLongText(const ListBox *list, int index, LPARAM lParam)
+{
+    const text::ItemText item = list->items[(size_t)index];
+    std::memcpy((char *)lParam, item.c_str(), item.size() + 1);
+    return (LRESULT)item.size();
+}
+
+[[gnu::always_inline]] static inline LRESULT GetText(const ListBox *list, int index, LPARAM lParam)
 {
     if ((size_t)index >= list->items.size() || !lParam)
     {
         return LB_ERR;
     }
     const text::ItemText item = list->items[(size_t)index];
-    std::memcpy((char *)lParam, item.c_str(), item.size() + 1);
+    if (item.size() > text::ItemList::kInline)
+    {
+        return GetLongText(list, index, lParam);
+    }
+    text::ItemList::CopyShort((char *)lParam, item.c_str(), item.size() + 1);
     return (LRESULT)item.size();
 }
 

@@ -170,7 +170,7 @@ std::string MessageBoxText(Dialog *window)
 
 using namespace core;
 
-int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+static int MessageBoxNow(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
     Dialog *owner = DialogOf(IsLiveWindow(hWnd) ? hWnd : nullptr);
     Dialog *d =
@@ -189,4 +189,20 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     }
     DestroyTopLevel(d);
     return result;
+}
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    if (__builtin_expect(listening.trace, false))
+    {
+        return Traced(
+            "MessageBoxA", -1,
+            [&] {
+                return tr::Window(hWnd) + ", " + tr::Text(lpText) + ", " + tr::Text(lpCaption) +
+                       ", " + tr::MessageBoxType(uType);
+            },
+            [&] { return MessageBoxNow(hWnd, lpText, lpCaption, uType); },
+            [](int r) { return tr::Answer(r); });
+    }
+    return MessageBoxNow(hWnd, lpText, lpCaption, uType);
 }

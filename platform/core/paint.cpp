@@ -31,6 +31,12 @@ HBRUSH__ *BrushFromHandle(LRESULT handle)
     return nullptr;
 }
 
+int StockIndex(LRESULT handle)
+{
+    HBRUSH__ *brush = BrushFromHandle(handle);
+    return brush ? (int)(brush - stockBrushes) : -1;
+}
+
 bool IsLiveDc(HDC dc)
 {
     return dc && S().liveDcs.count(dc) != 0;
@@ -169,7 +175,12 @@ void RepaintDirtyWindows()
 
 using namespace core;
 
-COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
+static std::string ModeName(int mode)
+{
+    return mode == TRANSPARENT ? "TRANSPARENT" : mode == OPAQUE ? "OPAQUE" : tr::Int(mode);
+}
+
+static COLORREF SetBkColorNow(HDC hdc, COLORREF color)
 {
     if (!IsLiveDc(hdc))
     {
@@ -180,7 +191,7 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
     return old;
 }
 
-COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
+static COLORREF SetTextColorNow(HDC hdc, COLORREF color)
 {
     if (!IsLiveDc(hdc))
     {
@@ -191,7 +202,7 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
     return old;
 }
 
-int WINAPI SetBkMode(HDC hdc, int mode)
+static int SetBkModeNow(HDC hdc, int mode)
 {
     if (!IsLiveDc(hdc) || (mode != TRANSPARENT && mode != OPAQUE))
     {
@@ -202,11 +213,59 @@ int WINAPI SetBkMode(HDC hdc, int mode)
     return old;
 }
 
-HGDIOBJ WINAPI GetStockObject(int i)
+static HGDIOBJ GetStockObjectNow(int i)
 {
     if (i < 0 || i >= (int)(sizeof(stockBrushes) / sizeof(stockBrushes[0])))
     {
         return nullptr;
     }
     return &stockBrushes[i];
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
+{
+    if (__builtin_expect(listening.trace, false))
+    {
+        return Traced(
+            "SetBkColor", -1, [&] { return tr::DeviceContext(hdc) + ", " + tr::ColorValue(color); },
+            [&] { return SetBkColorNow(hdc, color); },
+            [](COLORREF r) { return tr::ColorValue(r); });
+    }
+    return SetBkColorNow(hdc, color);
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
+{
+    if (__builtin_expect(listening.trace, false))
+    {
+        return Traced(
+            "SetTextColor", -1,
+            [&] { return tr::DeviceContext(hdc) + ", " + tr::ColorValue(color); },
+            [&] { return SetTextColorNow(hdc, color); },
+            [](COLORREF r) { return tr::ColorValue(r); });
+    }
+    return SetTextColorNow(hdc, color);
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode)
+{
+    if (__builtin_expect(listening.trace, false))
+    {
+        return Traced(
+            "SetBkMode", -1, [&] { return tr::DeviceContext(hdc) + ", " + ModeName(mode); },
+            [&] { return SetBkModeNow(hdc, mode); }, [](int r) { return ModeName(r); });
+    }
+    return SetBkModeNow(hdc, mode);
+}
+
+HGDIOBJ WINAPI GetStockObject(int i)
+{
+    if (__builtin_expect(listening.trace, false))
+    {
+        return Traced(
+            "GetStockObject", -1, [&] { return tr::StockName(i); },
+            [&] { return GetStockObjectNow(i); },
+            [](HGDIOBJ r) { return tr::BrushValue((LRESULT)r); });
+    }
+    return GetStockObjectNow(i);
 }

@@ -20,16 +20,37 @@ namespace core
 
 void RegisterWindow(const Window *window)
 {
-    S().live.insert(window);
+    State &s = S();
+    s.live.insert(window);
+    const Window *&slot = liveIndex.slots[LiveIndex::SlotOf(window)];
+    if (!slot)
+    {
+        slot = window;
+    }
+    else
+    {
+        liveIndex.displaced++;
+    }
+    if (listening.trace)
+    {
+        TraceWindowMade(window, 0);
+    }
 }
 
 void UnregisterWindow(const Window *window)
 {
     State &s = S();
-    s.live.erase(window);
-    if (s.lastLive == window)
+    if (s.live.erase(window))
     {
-        s.lastLive = nullptr;
+        const Window *&slot = liveIndex.slots[LiveIndex::SlotOf(window)];
+        if (slot == window)
+        {
+            slot = nullptr;
+        }
+        else
+        {
+            liveIndex.displaced--;
+        }
     }
     if (s.capture == window)
     {
@@ -39,36 +60,25 @@ void UnregisterWindow(const Window *window)
     {
         s.lastClickWindow = nullptr;
     }
+    if (listening.trace)
+    {
+        TraceWindowGone(window);
+    }
 }
 
-/* The lookup behind IsLiveWindow, for a window other than the last one;
- * kept out of line, so that the check of the last one is a compare. */
-[[gnu::noinline]] static bool LookUpLiveWindow(HWND h)
+bool IsDisplacedLive(HWND h)
 {
-    State &s = S();
-    if (s.live.count(h) == 0)
-    {
-        return false;
-    }
-    s.lastLive = h;
-    return true;
+    return S().live.count(h) != 0;
 }
 
 bool IsLiveWindow(HWND h)
 {
-    return h && (h == S().lastLive || LookUpLiveWindow(h));
-}
-
-/* Hands a message to a window known to be live. */
-static LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    window->received.Count(msg);
-    return window->WindowProc(msg, wParam, lParam);
+    return LiveWindow(h);
 }
 
 LRESULT Send(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!IsLiveWindow(window))
+    if (!LiveWindow(window))
     {
         return 0;
     }
@@ -364,26 +374,10 @@ void ClearMessageCounts()
 
 using namespace core;
 
-/* The user interface library */
-
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+/* A control of a dialog, by identifier: the one found last first (the
+ * program sends to one control many times in a row), else a search. */
+[[gnu::noinline]] static HWND SearchItem(Dialog *dialog, int id)
 {
-    return Send(hWnd, Msg, wParam, lParam);
-}
-
-HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
-    if (!IsLiveWindow(hDlg) || hDlg->kind != Kind::Dialog)
-    {
-        return nullptr;
-    }
-    Dialog *dialog = static_cast<Dialog *>(hDlg);
-    int id = nIDDlgItem & 0xFFFF;
-    /* Only a search puts a control here, so it is the first with its id. */
-    if (dialog->lastItem && dialog->lastItem->id == id)
-    {
-        return dialog->lastItem;
-    }
     for (auto &c : dialog->controls)
     {
         if (c->id == id)
@@ -395,17 +389,26 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
     return nullptr;
 }
 
-LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
-                                   LPARAM lParam)
+static inline HWND FindItem(HWND hDlg, int nIDDlgItem)
 {
-    /* A control of a live dialog is live as long as the dialog holds it. */
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    return item ? Deliver(item, Msg, wParam, lParam) : 0;
+    if (!LiveWindow(hDlg) || hDlg->kind != Kind::Dialog)
+    {
+        return nullptr;
+    }
+    Dialog *dialog = static_cast<Dialog *>(hDlg);
+    int id = nIDDlgItem & 0xFFFF;
+    /* Only a search puts a control here, so it is the first with its id. */
+    Window *last = dialog->lastItem;
+    if (last && last->id == id)
+    {
+        return last;
+    }
+    return SearchItem(dialog, id);
 }
 
-BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
+static BOOL EnableWindowNow(HWND hWnd, BOOL bEnable)
 {
-    if (!IsLiveWindow(hWnd))
+    if (!LiveWindow(hWnd))
     {
         return FALSE;
     }
@@ -434,19 +437,9 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
     return wasDisabled;
 }
 
-BOOL WINAPI IsWindowEnabled(HWND hWnd)
+static HWND SetFocusNow(HWND hWnd)
 {
-    return IsLiveWindow(hWnd) && hWnd->Enabled();
-}
-
-BOOL WINAPI IsWindow(HWND hWnd)
-{
-    return IsLiveWindow(hWnd);
-}
-
-HWND WINAPI SetFocus(HWND hWnd)
-{
-    if (hWnd && !IsLiveWindow(hWnd))
+    if (hWnd && !LiveWindow(hWnd))
     {
         return nullptr;
     }
@@ -458,20 +451,9 @@ HWND WINAPI SetFocus(HWND hWnd)
     return SetFocusTo(hWnd);
 }
 
-HWND WINAPI GetFocus(void)
+static HWND GetParentNow(HWND hWnd)
 {
-    Dialog *active = ActiveWindow();
-    return active ? active->focus : nullptr;
-}
-
-int WINAPI GetDlgCtrlID(HWND hWnd)
-{
-    return IsLiveWindow(hWnd) && hWnd->parent ? hWnd->id : 0;
-}
-
-HWND WINAPI GetParent(HWND hWnd)
-{
-    if (!IsLiveWindow(hWnd))
+    if (!LiveWindow(hWnd))
     {
         return nullptr;
     }
@@ -482,12 +464,7 @@ HWND WINAPI GetParent(HWND hWnd)
     return static_cast<Dialog *>(hWnd)->owner;
 }
 
-BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
-{
-    return (BOOL)Send(hWnd, WM_SETTEXT, 0, (LPARAM)lpString);
-}
-
-int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
+static int GetWindowTextNow(HWND hWnd, LPSTR lpString, int nMaxCount)
 {
     if (nMaxCount <= 0)
     {
@@ -496,29 +473,24 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
     return (int)Send(hWnd, WM_GETTEXT, (WPARAM)nMaxCount, (LPARAM)lpString);
 }
 
-UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
+static UINT GetDlgItemTextNow(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
 {
     if (!lpString || cchMax <= 0)
     {
         return 0;
     }
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    HWND item = FindItem(hDlg, nIDDlgItem);
     if (!item)
     {
         lpString[0] = '\0';
         return 0;
     }
-    return (UINT)GetWindowTextA(item, lpString, cchMax);
+    return (UINT)GetWindowTextNow(item, lpString, cchMax);
 }
 
-BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
+static BOOL CheckDlgButtonNow(HWND hDlg, int nIDButton, UINT uCheck)
 {
-    return SetWindowTextA(GetDlgItem(hDlg, nIDDlgItem), lpString);
-}
-
-BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
-{
-    HWND item = GetDlgItem(hDlg, nIDButton);
+    HWND item = FindItem(hDlg, nIDButton);
     if (!item)
     {
         return FALSE;
@@ -527,14 +499,10 @@ BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
     return TRUE;
 }
 
-UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton)
+static BOOL CheckRadioButtonNow(HWND hDlg, int nIDFirstButton, int nIDLastButton,
+                                int nIDCheckButton)
 {
-    return (UINT)Send(GetDlgItem(hDlg, nIDButton), BM_GETCHECK, 0, 0);
-}
-
-BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
-{
-    if (!IsLiveWindow(hDlg) || hDlg->kind != Kind::Dialog)
+    if (!LiveWindow(hDlg) || hDlg->kind != Kind::Dialog)
     {
         return FALSE;
     }
@@ -546,4 +514,284 @@ BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, i
         }
     }
     return TRUE;
+}
+
+/* A message sent by the program while someone listens. */
+[[gnu::noinline]] static LRESULT SendDlgItemMessageObserved(HWND hDlg, int nIDDlgItem, UINT Msg,
+                                                            WPARAM wParam, LPARAM lParam)
+{
+    HWND item = FindItem(hDlg, nIDDlgItem);
+    auto deliver = [&] { return item ? DeliverObserved(item, Msg, wParam, lParam) : 0; };
+    if (!listening.trace)
+    {
+        return deliver();
+    }
+    return Traced(
+        "SendDlgItemMessageA", nIDDlgItem & 0xFFFF,
+        [&] {
+            return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", " +
+                   tr::Message(item, Msg, wParam, lParam);
+        },
+        deliver, [&](LRESULT r) { return tr::MessageReturn(Msg, lParam, r); }, item, Msg);
+}
+
+/* The user interface library. Each call made while a trace runs is shown
+ * by its arguments and result; else it is the plain call. */
+
+#define TRACING __builtin_expect(listening.trace, false)
+
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "SendMessageA", TraceIdOf(hWnd),
+            [&] { return tr::Window(hWnd) + ", " + tr::Message(hWnd, Msg, wParam, lParam); },
+            [&] { return Send(hWnd, Msg, wParam, lParam); },
+            [&](LRESULT r) { return tr::MessageReturn(Msg, lParam, r); }, hWnd, Msg);
+    }
+    return Send(hWnd, Msg, wParam, lParam);
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "GetDlgItem", nIDDlgItem & 0xFFFF,
+            [&] { return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem); },
+            [&] { return FindItem(hDlg, nIDDlgItem); }, [](HWND r) { return tr::Window(r); });
+    }
+    return FindItem(hDlg, nIDDlgItem);
+}
+
+/* SendDlgItemMessageA but for its quick way: another control than the last,
+ * a displaced dialog, a handle that is no dialog. */
+[[gnu::noinline]] static LRESULT SendDlgItemMessageSlowly(HWND hDlg, int nIDDlgItem, UINT Msg,
+                                                          WPARAM wParam, LPARAM lParam)
+{
+    /* A control of a live dialog is live as long as the dialog holds it. */
+    HWND item = FindItem(hDlg, nIDDlgItem);
+    return item ? item->WindowProc(Msg, wParam, lParam) : 0;
+}
+
+/* The program's most frequent call: to the control it sent to last, of a
+ * dialog in its slot, nobody listening. Every other way is a tail call, so
+ * that this one saves no registers. */
+LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
+                                   LPARAM lParam)
+{
+    if (__builtin_expect(listening.any, false))
+    {
+        return SendDlgItemMessageObserved(hDlg, nIDDlgItem, Msg, wParam, lParam);
+    }
+    if (hDlg && liveIndex.slots[LiveIndex::SlotOf(hDlg)] == hDlg && hDlg->kind == Kind::Dialog)
+    {
+        Window *last = static_cast<Dialog *>(hDlg)->lastItem;
+        if (last && last->id == (nIDDlgItem & 0xFFFF))
+        {
+            return last->WindowProc(Msg, wParam, lParam);
+        }
+    }
+    return SendDlgItemMessageSlowly(hDlg, nIDDlgItem, Msg, wParam, lParam);
+}
+
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "EnableWindow", TraceIdOf(hWnd),
+            [&] { return tr::Window(hWnd) + ", " + tr::Boolean(bEnable); },
+            [&] { return EnableWindowNow(hWnd, bEnable); }, [](BOOL r) { return tr::Boolean(r); });
+    }
+    return EnableWindowNow(hWnd, bEnable);
+}
+
+BOOL WINAPI IsWindowEnabled(HWND hWnd)
+{
+    auto body = [&]() -> BOOL { return LiveWindow(hWnd) && hWnd->Enabled(); };
+    if (TRACING)
+    {
+        return Traced(
+            "IsWindowEnabled", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); }, body,
+            [](BOOL r) { return tr::Boolean(r); });
+    }
+    return body();
+}
+
+BOOL WINAPI IsWindow(HWND hWnd)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "IsWindow", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
+            [&]() -> BOOL { return LiveWindow(hWnd); }, [](BOOL r) { return tr::Boolean(r); });
+    }
+    return LiveWindow(hWnd);
+}
+
+HWND WINAPI SetFocus(HWND hWnd)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "SetFocus", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
+            [&] { return SetFocusNow(hWnd); }, [](HWND r) { return tr::Window(r); });
+    }
+    return SetFocusNow(hWnd);
+}
+
+HWND WINAPI GetFocus(void)
+{
+    auto body = [] {
+        Dialog *active = ActiveWindow();
+        return active ? active->focus : nullptr;
+    };
+    if (TRACING)
+    {
+        return Traced(
+            "GetFocus", -1, [] { return std::string(); }, body,
+            [](HWND r) { return tr::Window(r); });
+    }
+    return body();
+}
+
+int WINAPI GetDlgCtrlID(HWND hWnd)
+{
+    auto body = [&] { return LiveWindow(hWnd) && hWnd->parent ? hWnd->id : 0; };
+    if (TRACING)
+    {
+        return Traced(
+            "GetDlgCtrlID", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); }, body,
+            [](int r) { return tr::Control(r); });
+    }
+    return body();
+}
+
+HWND WINAPI GetParent(HWND hWnd)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "GetParent", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
+            [&] { return GetParentNow(hWnd); }, [](HWND r) { return tr::Window(r); });
+    }
+    return GetParentNow(hWnd);
+}
+
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
+{
+    auto body = [&] { return (BOOL)Send(hWnd, WM_SETTEXT, 0, (LPARAM)lpString); };
+    if (TRACING)
+    {
+        return Traced(
+            "SetWindowTextA", TraceIdOf(hWnd),
+            [&] { return tr::Window(hWnd) + ", " + tr::Text(lpString); }, body,
+            [](BOOL r) { return tr::Boolean(r); }, hWnd, WM_SETTEXT);
+    }
+    return body();
+}
+
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "GetWindowTextA", TraceIdOf(hWnd),
+            [&] { return tr::Window(hWnd) + ", buffer, " + tr::Int(nMaxCount); },
+            [&] { return GetWindowTextNow(hWnd, lpString, nMaxCount); },
+            [&](int r) {
+                return tr::Int(r) + (nMaxCount > 0 && lpString ? ", " + tr::Text(lpString) : "");
+            },
+            hWnd, WM_GETTEXT);
+    }
+    return GetWindowTextNow(hWnd, lpString, nMaxCount);
+}
+
+UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "GetDlgItemTextA", nIDDlgItem & 0xFFFF,
+            [&] {
+                return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", buffer, " +
+                       tr::Int(cchMax);
+            },
+            [&] { return GetDlgItemTextNow(hDlg, nIDDlgItem, lpString, cchMax); },
+            [&](UINT r) {
+                return tr::Int(r) + (cchMax > 0 && lpString ? ", " + tr::Text(lpString) : "");
+            });
+    }
+    return GetDlgItemTextNow(hDlg, nIDDlgItem, lpString, cchMax);
+}
+
+BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
+{
+    auto body = [&] {
+        HWND item = FindItem(hDlg, nIDDlgItem);
+        return (BOOL)Send(item, WM_SETTEXT, 0, (LPARAM)lpString);
+    };
+    if (TRACING)
+    {
+        return Traced(
+            "SetDlgItemTextA", nIDDlgItem & 0xFFFF,
+            [&] {
+                return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", " +
+                       tr::Text(lpString);
+            },
+            body, [](BOOL r) { return tr::Boolean(r); }, FindItem(hDlg, nIDDlgItem), WM_SETTEXT);
+    }
+    return body();
+}
+
+BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "CheckDlgButton", nIDButton & 0xFFFF,
+            [&] {
+                return tr::Window(hDlg) + ", " + tr::Control(nIDButton) + ", " +
+                       (uCheck == BST_CHECKED     ? std::string("BST_CHECKED")
+                        : uCheck == BST_UNCHECKED ? std::string("BST_UNCHECKED")
+                                                  : tr::Int(uCheck));
+            },
+            [&] { return CheckDlgButtonNow(hDlg, nIDButton, uCheck); },
+            [](BOOL r) { return tr::Boolean(r); }, FindItem(hDlg, nIDButton), BM_SETCHECK);
+    }
+    return CheckDlgButtonNow(hDlg, nIDButton, uCheck);
+}
+
+UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton)
+{
+    auto body = [&] { return (UINT)Send(FindItem(hDlg, nIDButton), BM_GETCHECK, 0, 0); };
+    if (TRACING)
+    {
+        return Traced(
+            "IsDlgButtonChecked", nIDButton & 0xFFFF,
+            [&] { return tr::Window(hDlg) + ", " + tr::Control(nIDButton); }, body,
+            [](UINT r) { return tr::MessageReturn(BM_GETCHECK, 0, (LRESULT)r); },
+            FindItem(hDlg, nIDButton), BM_GETCHECK);
+    }
+    return body();
+}
+
+BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
+{
+    if (TRACING)
+    {
+        return Traced(
+            "CheckRadioButton", nIDCheckButton & 0xFFFF,
+            [&] {
+                return tr::Window(hDlg) + ", " + tr::Control(nIDFirstButton) + ", " +
+                       tr::Control(nIDLastButton) + ", " + tr::Control(nIDCheckButton);
+            },
+            [&] {
+                return CheckRadioButtonNow(hDlg, nIDFirstButton, nIDLastButton, nIDCheckButton);
+            },
+            [](BOOL r) { return tr::Boolean(r); });
+    }
+    return CheckRadioButtonNow(hDlg, nIDFirstButton, nIDLastButton, nIDCheckButton);
 }

@@ -1,8 +1,7 @@
 #include "dialog_font.h"
 
-#include "classic_paint.h"
-
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
 #include <fontconfig/fontconfig.h>
 
@@ -66,12 +65,28 @@ ToolkitFont::ToolkitFont(const std::string &face, int points, int slot)
     toolkitName_ = " " + (font_.family.empty() ? std::string("sans") : font_.family);
     Fl::set_font(static_cast<Fl_Font>(slot_), toolkitName_.c_str());
     Select();
-    units_ = BaseUnitsFrom(TextWidthExact(kBaseUnitSample), LineHeight());
+    units_ = BaseUnitsFrom(fl_width(kBaseUnitSample), Metrics().lineHeight);
 }
 
 void ToolkitFont::Select() const
 {
-    SelectFont(slot_, font_.pixelSize);
+    fl_font(static_cast<Fl_Font>(slot_), font_.pixelSize);
+}
+
+int ToolkitFont::Measure(std::string_view utf8) const
+{
+    Select();
+    return static_cast<int>(fl_width(utf8.data(), static_cast<int>(utf8.size())) + 0.5);
+}
+
+look::FontMetrics ToolkitFont::Metrics() const
+{
+    Select();
+    look::FontMetrics metrics;
+    metrics.lineHeight = fl_height();
+    metrics.descent = fl_descent();
+    metrics.ascent = metrics.lineHeight - metrics.descent;
+    return metrics;
 }
 
 } // namespace fltkfe

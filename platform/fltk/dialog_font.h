@@ -8,7 +8,10 @@
 #ifndef FLTK_DIALOG_FONT_H
 #define FLTK_DIALOG_FONT_H
 
+#include "draw.h"
+
 #include <string>
+#include <string_view>
 
 namespace fltkfe
 {
@@ -61,8 +64,15 @@ class ToolkitFont
     ToolkitFont(const ToolkitFont &) = delete;
     ToolkitFont &operator=(const ToolkitFont &) = delete;
 
-    /* Selects the font for the text drawn and measured from now on. */
+    /* Selects the font for the text drawn from now on. */
     void Select() const;
+
+    /* The advance of a UTF-8 run in whole pixels: the one measure that the
+     * core lays out with and the painter draws with. */
+    int Measure(std::string_view utf8) const;
+
+    /* Ascent, descent and line height, whole pixels. */
+    look::FontMetrics Metrics() const;
 
     const DialogFont &Font() const
     {

@@ -1,9 +1,9 @@
 #include "fltk_frontend.h"
 
 #include "atk_bridge.h"
-#include "classic_paint.h"
 #include "core/core.h"
 #include "dialog_window.h"
+#include "fltk_surface.h"
 #include "text/codepage.h"
 #include "x_desktop.h"
 
@@ -19,8 +19,15 @@ namespace
 /* The toolkit's slot for the dialog font. */
 constexpr Fl_Font kDialogFontSlot = FL_FREE_FONT;
 
-/* How long a paste waits for another program to hand over the clipboard. */
+/* How long a paste waits for another program to hand over the clipboard
+ * (for its first answer, and for each piece of a long text). */
 constexpr unsigned kClipboardTimeoutMs = 1000;
+
+/* How much of a pasted text is kept: the edit box takes one short line. */
+constexpr size_t kClipboardMaxBytes = 64 * 1024;
+
+/* How long the program may be busy before its windows show it. */
+constexpr unsigned kBusyDelayMs = 250;
 
 } // namespace
 
@@ -45,22 +52,69 @@ FltkFrontEnd::FltkFrontEnd() : font_("MS Sans Serif", 8, kDialogFontSlot)
         baseY_ = units.cy;
     }
     doubleClickTime_ = DesktopDoubleClickTime(500);
+    WatchForDestroyedWindows(WindowLost, this);
+    busy_ = std::make_unique<BusyWatch>(DisplayName(), kBusyDelayMs);
 }
 
 FltkFrontEnd::~FltkFrontEnd() = default;
 
-void FltkFrontEnd::UseDialogFont() const
-{
-    font_.Select();
-}
-
 bool FltkFrontEnd::WaitForInput()
 {
+    busy_->Idle();
+    /* Nothing typed ahead: what comes next, the user did after seeing the
+     * last result. */
+    if (!Fl::ready())
+        ForgetUnansweredClipboard();
     posted_ = false;
     access_->Idle(); /* publishes what changed, for screen readers */
     while (!posted_)
+    {
         access_->Wait(); /* draws what is due, then sleeps until the desktop sends something */
+        RemakeLostWindows();
+    }
+    shown_.clear();
+    for (const auto &entry : windows_)
+    {
+        DialogWindow *window = entry.second.get();
+        if (!window->shown())
+            continue;
+        BusyWatch::Shown shown;
+        shown.window = XWindowOf(window);
+        shown.backBuffer = BackBufferOf(window);
+        shown.width = window->w();
+        shown.height = window->h();
+        shown_.push_back(shown);
+    }
+    busy_->Busy(shown_);
     return true;
+}
+
+void FltkFrontEnd::WindowLost(Fl_Window *window, void *data)
+{
+    static_cast<FltkFrontEnd *>(data)->lost_.push_back(window);
+}
+
+/* Another program destroyed these windows: each is made again, from the
+ * core's state as ever. */
+void FltkFrontEnd::RemakeLostWindows()
+{
+    std::vector<Fl_Window *> lost;
+    lost.swap(lost_);
+    for (Fl_Window *gone : lost)
+    {
+        for (const auto &entry : windows_)
+        {
+            DialogWindow *window = entry.second.get();
+            if (window != gone || !window->shown())
+                continue;
+            window->hide();
+            window->show();
+            SetWindowFunctions(window, entry.first->hasMinimizeBox);
+            window->redraw();
+            if (entry.first == core::ActiveWindow())
+                FocusWindow(window);
+        }
+    }
 }
 
 void FltkFrontEnd::Post(const core::InputEvent &event)
@@ -71,24 +125,19 @@ void FltkFrontEnd::Post(const core::InputEvent &event)
 
 int FltkFrontEnd::TextWidth(const std::string &ansi) const
 {
-    UseDialogFont();
-    return fltkfe::TextWidth(text::AnsiToUtf8(ansi));
+    return font_.Measure(text::AnsiToUtf8(ansi));
 }
 
 int FltkFrontEnd::TextHeight() const
 {
-    UseDialogFont();
-    return LineHeight();
+    return font_.Metrics().lineHeight;
 }
 
 std::string FltkFrontEnd::GetClipboard()
 {
     if (ClipboardIsOurs())
         return clipboard_;
-    DialogWindow *window = ActiveWindow();
-    if (!window && !windows_.empty())
-        window = windows_.begin()->second.get();
-    return ReadClipboard(window, kClipboardTimeoutMs);
+    return ReadClipboard(kClipboardTimeoutMs, kClipboardMaxBytes);
 }
 
 void FltkFrontEnd::SetClipboard(const std::string &utf8)
@@ -112,7 +161,7 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
 
     if (HICON icon = core::ApplicationIcon())
     {
-        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels);
+        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels.data(), icon->pixels.size());
         if (icon->width > 0 && icon->height > 0 &&
             rgba.size() >= static_cast<size_t>(icon->width) * icon->height * 4)
         {

@@ -12,12 +12,16 @@
 #ifndef FLTK_FLTK_FRONTEND_H
 #define FLTK_FLTK_FRONTEND_H
 
+#include "busy_watch.h"
 #include "core/frontend.h"
 #include "dialog_font.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+class Fl_Window;
 
 namespace fltkfe
 {
@@ -60,13 +64,19 @@ class FltkFrontEnd : public core::FrontEnd
     /* From the windows: hands an input event to the core. */
     void Post(const core::InputEvent &event);
 
-    /* Selects the dialog font for drawing or measuring. */
-    void UseDialogFont() const;
+    /* The dialog font, which draws the windows' text and measures it. */
+    const ToolkitFont &Font() const
+    {
+        return font_;
+    }
 
     /* The toolkit window of the core's active window, if it is shown. */
     DialogWindow *ActiveWindow() const;
 
   private:
+    static void WindowLost(Fl_Window *window, void *data);
+    void RemakeLostWindows();
+
     ToolkitFont font_;
     int baseX_ = 7;
     int baseY_ = 13;
@@ -76,6 +86,9 @@ class FltkFrontEnd : public core::FrontEnd
     /* The accessibility bridge: it runs when the desktop asks for it. */
     std::unique_ptr<AccessBridge> access_;
     std::map<core::Dialog *, std::unique_ptr<DialogWindow>> windows_;
+    std::vector<Fl_Window *> lost_; /* destroyed by another program, to be made again */
+    std::unique_ptr<BusyWatch> busy_;
+    std::vector<BusyWatch::Shown> shown_;
 };
 
 } // namespace fltkfe

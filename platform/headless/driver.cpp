@@ -68,6 +68,7 @@ void Driver::Start()
     }
     started_ = true;
     core::Reset();
+    core::CountMessages(true); /* for Received and the scenarios' "expect sent" */
     core::SetFrontEnd(&frontEnd_);
     thread_ = std::thread([this] {
         {

@@ -669,6 +669,7 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
             body = body.substr(7);
         }
         out << step << "\n";
+        core::TraceNote(step);
         std::vector<Token> tokens;
         std::string error;
         bool ok = Tokenize(body, tokens, error);

@@ -48,6 +48,7 @@ class Controls : public ::testing::Test
     void SetUp() override
     {
         core::Reset();
+        core::CountMessages(true);
         dialog = core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr,
                                                 TestDlgProc, 0);
         ASSERT_NE(dialog, nullptr);

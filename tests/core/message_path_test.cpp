@@ -28,6 +28,7 @@ class MessagePath : public ::testing::Test
     void SetUp() override
     {
         core::Reset();
+        core::CountMessages(true);
         dialog = core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr,
                                                 PlainDlgProc, 0);
         ASSERT_NE(dialog, nullptr);

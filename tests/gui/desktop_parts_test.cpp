@@ -3,7 +3,7 @@
  * desktop's settings, and finding a label's mnemonic.
  */
 
-#include "classic_paint.h"
+#include "classic.h"
 #include "x_desktop.h"
 
 #include <gtest/gtest.h>
@@ -151,8 +151,8 @@ TEST(Mnemonic, StrippedTextAndUnderlinedCharacter)
     };
     for (const Case &c : cases)
     {
-        EXPECT_EQ(fltkfe::StripMnemonic(c.label), c.stripped) << c.label;
-        fltkfe::MnemonicPlace place = fltkfe::FindMnemonic(c.label);
+        EXPECT_EQ(look::StripMnemonic(c.label), c.stripped) << c.label;
+        look::MnemonicPlace place = look::FindMnemonic(c.label);
         EXPECT_EQ(place.offset, c.offset) << c.label;
         EXPECT_EQ(place.length, c.length) << c.label;
     }

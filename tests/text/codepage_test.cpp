@@ -101,4 +101,26 @@ TEST(Codepage, Utf16ThatTheCodePageCannotHoldBecomesQuestionMarks)
     EXPECT_EQ(text::Utf16ToAnsi(std::u16string_view(lone, 4)), "a?b?");
 }
 
+TEST(Codepage, ComposesAccentsBeforeConverting)
+{
+    struct Case
+    {
+        std::u16string_view utf16;
+        const char *ansi;
+    };
+    const Case cases[] = {
+        {u"A\u030A", "\xC5"}, // A with a combining ring
+        {u"\u212B", "\xC5"},  // the angstrom sign is the letter
+        {u"c\u0327a", "\xE7"
+                      "a"},          // c with a combining cedilla
+        {u"e\u0301\u0301", "\xE9?"}, // one accent composes, not two
+        {u"\u00E9\u0323", "??"},     // e with a dot below and an acute: not in 1252
+        {u"\u0301e", "?e"},          // an accent with nothing to sit on
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(text::Utf16ToAnsi(c.utf16), c.ansi) << text::AnsiToUtf8(c.ansi);
+    }
+}
+
 } // namespace

@@ -1,0 +1,12 @@
+#include "subjects.h"
+
+namespace bench
+{
+
+std::vector<Subject> &Subjects()
+{
+    static std::vector<Subject> subjects;
+    return subjects;
+}
+
+} // namespace bench

@@ -1,0 +1,958 @@
+/*
+ * The message trace: the frames of the calls in progress, the decoding of
+ * messages and parameters, the names, and the sinks of a front end's
+ * options. Nothing here runs unless a trace runs (or, for the counts,
+ * counting is on): the message path reaches it through one flag.
+ */
+
+#include "internal.h"
+#include "trace.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace core
+{
+
+namespace
+{
+
+struct NameTables
+{
+    std::map<int, std::string> dialogs, controls, commands;
+    std::map<DLGPROC, std::string> procedures;
+    std::map<std::string, int> controlsByName;
+};
+
+NameTables &Names()
+{
+    static NameTables names = [] {
+        NameTables n;
+        const std::pair<int, const char *> platform[] = {
+            {IDOK, "IDOK"},       {IDCANCEL, "IDCANCEL"}, {IDABORT, "IDABORT"},
+            {IDRETRY, "IDRETRY"}, {IDIGNORE, "IDIGNORE"}, {IDYES, "IDYES"},
+            {IDNO, "IDNO"},
+        };
+        for (const auto &p : platform)
+        {
+            n.controls[p.first] = p.second;
+            n.controlsByName[p.second] = p.first;
+        }
+        return n;
+    }();
+    return names;
+}
+
+/* A call in progress that the trace may show. */
+struct Frame
+{
+    enum class Kind
+    {
+        Api,       /* a call of the program into the dialog services */
+        Procedure, /* a call of a dialog procedure */
+        Message,   /* a message handed to a window procedure */
+    };
+    Kind kind;
+    bool program; /* the program's code runs here: what it calls is its own */
+    bool shown;   /* the trace shows this call */
+    bool opened;  /* its first line is written; the result comes on a line of its own */
+    int depth;    /* the shown calls around it */
+    std::string head;
+    /* SendMessageA and SendDlgItemMessageA: the message they hand on */
+    const Window *target;
+    UINT msg;
+};
+
+struct WindowEntry
+{
+    int number;
+    int templateId;
+};
+
+struct Tracer
+{
+    TraceSink sink;
+    TraceFilter filter = TraceFilter::Program;
+    int controlId = 0;
+    std::vector<Frame> frames;
+    unsigned generation = 0;
+    std::unordered_map<const void *, WindowEntry> windows;
+    int nextNumber = 1;
+    /* the trace file of StartTraceFromOptions, flushed when the program waits */
+    std::FILE *file = nullptr;
+    bool closeFile = false;
+};
+
+Tracer &T()
+{
+    static Tracer tracer;
+    return tracer;
+}
+
+void UpdateListening()
+{
+    listening.any = listening.trace || listening.count;
+}
+
+std::string Number(long long n)
+{
+    return std::to_string(n);
+}
+
+std::string Hex(unsigned long long n)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%llX", n);
+    return buffer;
+}
+
+std::string Quote(const char *text)
+{
+    if (!text)
+    {
+        return "NULL";
+    }
+    std::string out = "\"";
+    for (const unsigned char *p = (const unsigned char *)text; *p; p++)
+    {
+        unsigned char c = *p;
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += (char)c;
+        }
+        else if (c < 0x20 || c == 0x7F)
+        {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
+            out += buffer;
+        }
+        else
+        {
+            out += (char)c; /* windows-1252, as the program holds it */
+        }
+    }
+    return out + "\"";
+}
+
+std::string Bool(long long value)
+{
+    return value == TRUE ? "TRUE" : value == FALSE ? "FALSE" : Number(value);
+}
+
+const std::string *Find(const std::map<int, std::string> &table, int value)
+{
+    auto it = table.find(value);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+std::string ControlName(int id)
+{
+    const std::string *name = Find(Names().controls, id);
+    return name ? *name : Number(id);
+}
+
+WindowEntry &Entry(const void *window)
+{
+    Tracer &t = T();
+    auto it = t.windows.find(window);
+    if (it == t.windows.end())
+    {
+        it = t.windows.emplace(window, WindowEntry{t.nextNumber++, 0}).first;
+    }
+    return it->second;
+}
+
+std::string Handle(HWND h)
+{
+    if (!h)
+    {
+        return "NULL";
+    }
+    if (!IsLiveWindow(h))
+    {
+        auto it = T().windows.find(h);
+        return it == T().windows.end() ? "HWND#?" : "HWND#" + Number(it->second.number);
+    }
+    WindowEntry &entry = Entry(h);
+    std::string name;
+    if (h->parent)
+    {
+        const std::string *found = Find(Names().controls, h->id);
+        name = found ? *found : "HWND";
+    }
+    else
+    {
+        const std::string *found =
+            entry.templateId ? Find(Names().dialogs, entry.templateId) : nullptr;
+        name = found ? *found : "HWND";
+    }
+    return name + "#" + Number(entry.number);
+}
+
+std::string DcHandle(WPARAM dc)
+{
+    return dc ? "HDC#1" : "NULL"; /* one device context lives at a time */
+}
+
+std::string Color(COLORREF c)
+{
+    if (c == 0xFFFFFFFF)
+    {
+        return "CLR_INVALID";
+    }
+    return "RGB(" + Number(GetRValue(c)) + "," + Number(GetGValue(c)) + "," + Number(GetBValue(c)) +
+           ")";
+}
+
+const char *const kStockNames[] = {"WHITE_BRUSH",  "LTGRAY_BRUSH", "GRAY_BRUSH",
+                                   "DKGRAY_BRUSH", "BLACK_BRUSH",  "NULL_BRUSH"};
+
+std::string Brush(LRESULT handle)
+{
+    if (!handle)
+    {
+        return "NULL";
+    }
+    int stock = StockIndex(handle);
+    return stock >= 0 && stock < (int)(sizeof kStockNames / sizeof kStockNames[0])
+               ? kStockNames[stock]
+               : "HBRUSH#?";
+}
+
+#define NAMED(x)                                                                                   \
+    {                                                                                              \
+        x, #x                                                                                      \
+    }
+
+const std::map<UINT, const char *> &MessageNames()
+{
+    static const std::map<UINT, const char *> names = {
+        NAMED(WM_CREATE),
+        NAMED(WM_DESTROY),
+        NAMED(WM_ACTIVATE),
+        NAMED(WM_SETFOCUS),
+        NAMED(WM_KILLFOCUS),
+        NAMED(WM_ENABLE),
+        NAMED(WM_SETTEXT),
+        NAMED(WM_GETTEXT),
+        NAMED(WM_GETTEXTLENGTH),
+        NAMED(WM_PAINT),
+        NAMED(WM_CLOSE),
+        NAMED(WM_SETFONT),
+        NAMED(WM_NEXTDLGCTL),
+        NAMED(WM_GETDLGCODE),
+        NAMED(WM_KEYDOWN),
+        NAMED(WM_KEYUP),
+        NAMED(WM_CHAR),
+        NAMED(WM_SYSKEYDOWN),
+        NAMED(WM_SYSKEYUP),
+        NAMED(WM_SYSCHAR),
+        NAMED(WM_INITDIALOG),
+        NAMED(WM_COMMAND),
+        NAMED(WM_SYSCOMMAND),
+        NAMED(WM_VSCROLL),
+        NAMED(WM_CTLCOLORMSGBOX),
+        NAMED(WM_CTLCOLOREDIT),
+        NAMED(WM_CTLCOLORLISTBOX),
+        NAMED(WM_CTLCOLORBTN),
+        NAMED(WM_CTLCOLORDLG),
+        NAMED(WM_CTLCOLORSCROLLBAR),
+        NAMED(WM_CTLCOLORSTATIC),
+        NAMED(WM_MOUSEMOVE),
+        NAMED(WM_LBUTTONDOWN),
+        NAMED(WM_LBUTTONUP),
+        NAMED(WM_LBUTTONDBLCLK),
+        NAMED(WM_MOUSEWHEEL),
+        NAMED(WM_CUT),
+        NAMED(WM_COPY),
+        NAMED(WM_PASTE),
+        NAMED(WM_CLEAR),
+        NAMED(DM_GETDEFID),
+        NAMED(DM_SETDEFID),
+        NAMED(BM_GETCHECK),
+        NAMED(BM_SETCHECK),
+        NAMED(BM_GETSTATE),
+        NAMED(BM_SETSTATE),
+        NAMED(BM_SETSTYLE),
+        NAMED(BM_CLICK),
+        NAMED(EM_GETSEL),
+        NAMED(EM_SETSEL),
+        NAMED(EM_LINELENGTH),
+        NAMED(EM_REPLACESEL),
+        NAMED(EM_LIMITTEXT),
+        NAMED(EM_GETLIMITTEXT),
+        NAMED(LB_ADDSTRING),
+        NAMED(LB_INSERTSTRING),
+        NAMED(LB_DELETESTRING),
+        NAMED(LB_RESETCONTENT),
+        NAMED(LB_SETCURSEL),
+        NAMED(LB_GETCURSEL),
+        NAMED(LB_GETTEXT),
+        NAMED(LB_GETTEXTLEN),
+        NAMED(LB_GETCOUNT),
+        NAMED(LB_GETTOPINDEX),
+        NAMED(LB_SETTOPINDEX),
+        NAMED(LB_GETITEMHEIGHT),
+        NAMED(LB_GETCARETINDEX),
+    };
+    return names;
+}
+
+std::string MessageName(UINT msg)
+{
+    auto it = MessageNames().find(msg);
+    return it == MessageNames().end() ? Hex(msg) : it->second;
+}
+
+/* The notification code of a WM_COMMAND, by the kind of control that sent it. */
+std::string NotificationName(int code, HWND control)
+{
+    Kind kind = IsLiveWindow(control) ? control->kind : Kind::Dialog;
+    static const std::map<int, const char *> edit = {
+        NAMED(EN_SETFOCUS), NAMED(EN_KILLFOCUS), NAMED(EN_CHANGE),
+        NAMED(EN_UPDATE),   NAMED(EN_MAXTEXT),
+    };
+    static const std::map<int, const char *> list = {
+        NAMED(LBN_SELCHANGE), NAMED(LBN_DBLCLK),    NAMED(LBN_SELCANCEL),
+        NAMED(LBN_SETFOCUS),  NAMED(LBN_KILLFOCUS), NAMED(LBN_ERRSPACE),
+    };
+    const std::map<int, const char *> *table = kind == Kind::Edit      ? &edit
+                                               : kind == Kind::ListBox ? &list
+                                                                       : nullptr;
+    if (table)
+    {
+        auto it = table->find(code);
+        if (it != table->end())
+        {
+            return it->second;
+        }
+    }
+    if (kind == Kind::Button && code == BN_CLICKED)
+    {
+        return "BN_CLICKED";
+    }
+    return Number(code);
+}
+
+#undef NAMED
+
+/* The command's identifier: a control's by its name, or a menu command's. */
+std::string CommandName(HWND to, int id, LPARAM control)
+{
+    if (!control && IsLiveWindow(to) && !to->parent)
+    {
+        for (const MenuItem &bar : static_cast<Dialog *>(to)->menu.items)
+        {
+            for (const MenuItem &item : bar.popup)
+            {
+                const std::string *name = Find(Names().commands, id);
+                if (item.id == id && name)
+                {
+                    return *name;
+                }
+            }
+        }
+    }
+    return ControlName(id);
+}
+
+/* wParam and lParam of a message to window to, decoded for the messages
+ * that this program meets; an output buffer shows as "buffer". */
+std::string Parameters(HWND to, UINT msg, WPARAM w, LPARAM l)
+{
+    auto text = [](LPARAM p) { return Quote((const char *)p); };
+    auto plain = [&] { return Number((long long)w) + ", " + Number((long long)l); };
+    switch (msg)
+    {
+    case WM_COMMAND:
+        return CommandName(to, LOWORD(w), l) + ", " + NotificationName(HIWORD(w), (HWND)l) + ", " +
+               Handle((HWND)l);
+    case WM_INITDIALOG:
+        return Handle((HWND)w) + ", " + Number((long long)l);
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return DcHandle(w) + ", " + Handle((HWND)l);
+    case WM_SETTEXT:
+    case EM_REPLACESEL:
+        return Number((long long)w) + ", " + text(l);
+    case LB_ADDSTRING:
+        return Number((long long)w) + ", " + text(l);
+    case LB_INSERTSTRING:
+        return Number((int)w) + ", " + text(l);
+    case WM_GETTEXT:
+        return Number((long long)w) + ", buffer";
+    case LB_GETTEXT:
+        return Number((int)w) + ", buffer";
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        return Handle((HWND)w) + ", " + Number((long long)l);
+    case WM_ENABLE:
+        return Bool((long long)w) + ", " + Number((long long)l);
+    case BM_SETCHECK:
+        return std::string(w == BST_CHECKED     ? "BST_CHECKED"
+                           : w == BST_UNCHECKED ? "BST_UNCHECKED"
+                                                : Number((long long)w)) +
+               ", " + Number((long long)l);
+    case EM_SETSEL:
+    case LB_SETCURSEL:
+    case LB_DELETESTRING:
+    case LB_GETTEXTLEN:
+    case LB_SETTOPINDEX:
+        return Number((int)w) + ", " + Number((int)l);
+    case WM_SYSCOMMAND:
+        return std::string(w == SC_CLOSE     ? "SC_CLOSE"
+                           : w == SC_KEYMENU ? "SC_KEYMENU"
+                                             : Hex(w)) +
+               ", " + Number((long long)l);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+        return Hex(w) + ", MAKELPARAM(" + Number((short)LOWORD(l)) + ", " +
+               Number((short)HIWORD(l)) + ")";
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        return Hex(w) + ", " + Number((long long)l);
+    }
+    return plain();
+}
+
+/* What a message's handling returned, decoded by the message; with the text
+ * that it wrote into the caller's buffer, if any. */
+std::string MessageResult(UINT msg, LPARAM l, LRESULT r)
+{
+    switch (msg)
+    {
+    case LB_GETTEXT:
+    case WM_GETTEXT:
+        if (r >= 0 && l)
+        {
+            return Number(r) + ", " + Quote((const char *)l);
+        }
+        break;
+    case WM_GETDLGCODE:
+        return Hex((unsigned long long)r);
+    case DM_GETDEFID:
+        if (HIWORD(r) == DC_HASDEFID)
+        {
+            return "MAKELRESULT(" + ControlName(LOWORD(r)) + ", DC_HASDEFID)";
+        }
+        break;
+    case BM_GETCHECK:
+        return r == BST_CHECKED ? "BST_CHECKED" : r == BST_UNCHECKED ? "BST_UNCHECKED" : Number(r);
+    case WM_SETTEXT:
+        return Bool(r);
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return Brush(r);
+    }
+    if (msg >= LB_ADDSTRING && msg <= LB_GETCARETINDEX && r == LB_ERR)
+    {
+        return "LB_ERR";
+    }
+    return Number(r);
+}
+
+void Write(int depth, const std::string &text)
+{
+    Tracer &t = T();
+    if (t.sink)
+    {
+        t.sink(std::string((size_t)depth * 2, ' ') + text);
+    }
+}
+
+/* The shown calls that wait for their first line get it now: a line comes
+ * from inside them, or the program waits. */
+void OpenPending(size_t end)
+{
+    std::vector<Frame> &frames = T().frames;
+    for (size_t i = 0; i < end && i < frames.size(); i++)
+    {
+        Frame &f = frames[i];
+        if (f.shown && !f.opened)
+        {
+            f.opened = true;
+            Write(f.depth, f.head + " {");
+        }
+    }
+}
+
+/* The control that a call or message concerns, for TraceFilter::Control. */
+bool Concerns(const Window *window, int id)
+{
+    return IsLiveWindow((HWND)window) && window->parent && window->id == id;
+}
+
+size_t Push(Frame::Kind kind, bool program, bool shown, std::string head,
+            const Window *target = nullptr, UINT msg = 0)
+{
+    Tracer &t = T();
+    int depth = 0;
+    for (const Frame &f : t.frames)
+    {
+        depth += f.shown ? 1 : 0;
+    }
+    t.frames.push_back(Frame{kind, program, shown, false, depth, std::move(head), target, msg});
+    return t.frames.size() - 1;
+}
+
+void Pop(size_t index, unsigned generation, const std::string &result)
+{
+    Tracer &t = T();
+    if (generation != t.generation || index + 1 != t.frames.size())
+    {
+        return; /* the trace stopped or started again meanwhile */
+    }
+    Frame &f = t.frames.back();
+    if (f.shown)
+    {
+        if (f.opened)
+        {
+            Write(f.depth, "} = " + result);
+        }
+        else
+        {
+            OpenPending(index); /* the calls around it */
+            Write(f.depth, f.head + " = " + result);
+        }
+    }
+    t.frames.pop_back();
+}
+
+bool ProgramCalls()
+{
+    const std::vector<Frame> &frames = T().frames;
+    return frames.empty() || frames.back().program;
+}
+
+void CloseFile()
+{
+    Tracer &t = T();
+    if (t.file && t.closeFile)
+    {
+        std::fclose(t.file);
+    }
+    else if (t.file)
+    {
+        std::fflush(t.file);
+    }
+    t.file = nullptr;
+    t.closeFile = false;
+}
+
+} // namespace
+
+/* The hooks of the message path */
+
+TracedCall::TracedCall(const char *function, int controlId)
+{
+    Tracer &t = T();
+    if (!ProgramCalls())
+    {
+        return; /* the dialog services call themselves: not the program's traffic */
+    }
+    active_ = true;
+    generation_ = t.generation;
+    function_ = function;
+    controlId_ = controlId;
+}
+
+void TracedCall::Begin(const std::string &arguments, const Window *target, UINT msg)
+{
+    Tracer &t = T();
+    bool shown = t.filter != TraceFilter::Control || controlId_ == t.controlId;
+    index_ = Push(Frame::Kind::Api, false, shown, std::string(function_) + "(" + arguments + ")",
+                  target, msg);
+}
+
+void TracedCall::End(const std::string &result)
+{
+    Pop(index_, generation_, result);
+}
+
+namespace tr
+{
+
+std::string Window(HWND h)
+{
+    return Handle(h);
+}
+
+std::string Control(int id)
+{
+    return ControlName(id);
+}
+
+std::string Text(const char *text)
+{
+    return Quote(text);
+}
+
+std::string Boolean(long long value)
+{
+    return Bool(value);
+}
+
+std::string Int(long long value)
+{
+    return Number(value);
+}
+
+std::string Message(HWND to, UINT msg, WPARAM w, LPARAM l)
+{
+    return MessageName(msg) + ", " + Parameters(to, msg, w, l);
+}
+
+std::string MessageReturn(UINT msg, LPARAM l, LRESULT r)
+{
+    return MessageResult(msg, l, r);
+}
+
+std::string ColorValue(COLORREF c)
+{
+    return Color(c);
+}
+
+std::string BrushValue(LRESULT handle)
+{
+    return Brush(handle);
+}
+
+std::string StockName(int i)
+{
+    return i >= 0 && i < (int)(sizeof kStockNames / sizeof kStockNames[0]) ? kStockNames[i]
+                                                                           : Number(i);
+}
+
+std::string DeviceContext(HDC dc)
+{
+    return DcHandle((WPARAM)dc);
+}
+
+std::string Answer(int id)
+{
+    return id == 0 ? "0" : ControlName(id);
+}
+
+std::string TemplateName(LPCSTR name)
+{
+    if (!IS_INTRESOURCE(name))
+    {
+        return Quote(name);
+    }
+    const std::string *found = Find(Names().dialogs, (int)(ULONG_PTR)name);
+    return "MAKEINTRESOURCE(" + (found ? *found : Number((long long)(ULONG_PTR)name)) + ")";
+}
+
+std::string ProcedureName(DLGPROC procedure)
+{
+    if (!procedure)
+    {
+        return "NULL";
+    }
+    auto it = Names().procedures.find(procedure);
+    return it == Names().procedures.end() ? "DLGPROC#?" : it->second;
+}
+
+std::string MessageBoxType(UINT type)
+{
+    static const char *const buttons[] = {"MB_OK",          "MB_OKCANCEL", "MB_ABORTRETRYIGNORE",
+                                          "MB_YESNOCANCEL", "MB_YESNO",    "MB_RETRYCANCEL"};
+    static const char *const icons[] = {"", "|MB_ICONHAND", "|MB_ICONQUESTION",
+                                        "|MB_ICONEXCLAMATION", "|MB_ICONASTERISK"};
+    UINT b = type & MB_TYPEMASK, i = (type & MB_ICONMASK) >> 4, rest = type & ~(UINT)0xFF;
+    std::string out = b < 6 ? buttons[b] : Hex(b);
+    out += i < 5 ? icons[i] : "|" + Hex(i << 4);
+    if (rest)
+    {
+        out += "|" + Hex(rest);
+    }
+    return out;
+}
+
+} // namespace tr
+
+INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Tracer &t = T();
+    bool program = !dialog->isMessageBox;
+    bool shown = false;
+    switch (t.filter)
+    {
+    case TraceFilter::Program:
+        shown = program;
+        break;
+    case TraceFilter::Everything:
+        shown = true;
+        break;
+    case TraceFilter::Control:
+        shown = (msg == WM_COMMAND && LOWORD(wParam) == t.controlId) ||
+                (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC &&
+                 Concerns((const Window *)lParam, t.controlId));
+        break;
+    }
+    std::string head;
+    if (shown)
+    {
+        auto it = Names().procedures.find(dialog->procedure);
+        std::string name = dialog->isMessageBox             ? "MessageBoxProc"
+                           : it != Names().procedures.end() ? it->second
+                                                            : "DlgProc";
+        head = name + "(" + Handle(dialog) + ", " + MessageName(msg) + ", " +
+               Parameters(dialog, msg, wParam, lParam) + ")";
+    }
+    unsigned generation = t.generation;
+    size_t index = Push(Frame::Kind::Procedure, program, shown, std::move(head));
+    INT_PTR answer = dialog->procedure(dialog, msg, wParam, lParam);
+    std::string result;
+    if (shown)
+    {
+        result =
+            msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC ? Brush(answer) : Bool(answer);
+    }
+    Pop(index, generation, result);
+    return answer;
+}
+
+LRESULT DeliverObserved(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (listening.count)
+    {
+        window->received.Count(msg);
+    }
+    if (!listening.trace)
+    {
+        return window->WindowProc(msg, wParam, lParam);
+    }
+    Tracer &t = T();
+    bool shown = false;
+    switch (t.filter)
+    {
+    case TraceFilter::Program:
+        break;
+    case TraceFilter::Everything:
+        shown = true;
+        break;
+    case TraceFilter::Control:
+        shown = Concerns(window, t.controlId);
+        break;
+    }
+    /* SendMessageA's own message is its line already. */
+    if (shown && !t.frames.empty() && t.frames.back().kind == Frame::Kind::Api &&
+        t.frames.back().target == window && t.frames.back().msg == msg)
+    {
+        shown = false;
+    }
+    std::string head;
+    if (shown)
+    {
+        head = MessageName(msg) + "(" + Handle(window) + ", " +
+               Parameters(window, msg, wParam, lParam) + ")";
+    }
+    unsigned generation = t.generation;
+    size_t index = Push(Frame::Kind::Message, false, shown, std::move(head));
+    LRESULT r = window->WindowProc(msg, wParam, lParam);
+    Pop(index, generation, shown ? MessageResult(msg, lParam, r) : std::string());
+    return r;
+}
+
+void TraceWindowMade(const Window *window, int templateId)
+{
+    Entry(window).templateId = templateId;
+}
+
+void TraceWindowGone(const Window *window)
+{
+    /* The number stays taken: a new window at the same address gets another. */
+    T().windows.erase(window);
+}
+
+void TraceIdle()
+{
+    OpenPending(T().frames.size());
+    if (T().file)
+    {
+        std::fflush(T().file);
+    }
+}
+
+/* The public side */
+
+void StartTrace(TraceSink sink, TraceFilter filter, int controlId)
+{
+    StopTrace();
+    Tracer &t = T();
+    t.sink = std::move(sink);
+    t.filter = filter;
+    t.controlId = controlId;
+    t.nextNumber = 1;
+    t.windows.clear();
+    listening.trace = t.sink != nullptr;
+    UpdateListening();
+}
+
+void StopTrace()
+{
+    Tracer &t = T();
+    t.frames.clear();
+    t.generation++;
+    t.sink = nullptr;
+    listening.trace = false;
+    UpdateListening();
+    CloseFile();
+}
+
+bool Tracing()
+{
+    return listening.trace;
+}
+
+void TraceNote(const std::string &text)
+{
+    if (listening.trace)
+    {
+        Write(0, "# " + text);
+    }
+}
+
+void NameIdentifier(NameKind kind, int value, const char *name)
+{
+    NameTables &n = Names();
+    switch (kind)
+    {
+    case NameKind::Dialog:
+        n.dialogs[value] = name;
+        break;
+    case NameKind::Control:
+        n.controls[value] = name;
+        n.controlsByName[name] = value;
+        break;
+    case NameKind::Command:
+        n.commands[value] = name;
+        break;
+    }
+}
+
+void NameProcedure(DLGPROC procedure, const char *name)
+{
+    Names().procedures[procedure] = name;
+}
+
+bool IdentifierByName(const std::string &name, int &value)
+{
+    auto it = Names().controlsByName.find(name);
+    if (it == Names().controlsByName.end())
+    {
+        return false;
+    }
+    value = it->second;
+    return true;
+}
+
+bool ParseTraceOption(const std::string &arg, TraceOptions &options, std::string &error)
+{
+    error.clear();
+    if (arg == "--trace")
+    {
+        options.on = true;
+        options.file.clear();
+        return true;
+    }
+    if (arg.rfind("--trace=", 0) == 0)
+    {
+        options.on = true;
+        options.file = arg.substr(8);
+        if (options.file.empty())
+        {
+            error = "--trace=FILE needs a file name";
+        }
+        return true;
+    }
+    if (arg.rfind("--trace-filter=", 0) == 0)
+    {
+        std::string what = arg.substr(15);
+        if (what == "program")
+        {
+            options.filter = TraceFilter::Program;
+        }
+        else if (what == "all")
+        {
+            options.filter = TraceFilter::Everything;
+        }
+        else
+        {
+            int id = 0;
+            char *end = nullptr;
+            long number = std::strtol(what.c_str(), &end, 0);
+            if (IdentifierByName(what, id))
+            {
+                options.controlId = id;
+            }
+            else if (!what.empty() && *end == '\0' && number >= 0 && number <= 0xFFFF)
+            {
+                options.controlId = (int)number;
+            }
+            else
+            {
+                error = "--trace-filter takes program, all, or a control's identifier "
+                        "(IDC_LIST) or number, not \"" +
+                        what + "\"";
+                return true;
+            }
+            options.filter = TraceFilter::Control;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool StartTraceFromOptions(const TraceOptions &options, std::string &error)
+{
+    if (!options.on)
+    {
+        return true;
+    }
+    std::FILE *file = stderr;
+    if (!options.file.empty())
+    {
+        file = std::fopen(options.file.c_str(), "w");
+        if (!file)
+        {
+            error = "cannot write the trace to " + options.file;
+            return false;
+        }
+    }
+    StartTrace(
+        [file](const std::string &line) {
+            std::fwrite(line.data(), 1, line.size(), file);
+            std::fputc('\n', file);
+        },
+        options.filter, options.controlId);
+    Tracer &t = T();
+    t.file = file;
+    t.closeFile = file != stderr;
+    return true;
+}
+
+void CountMessages(bool on)
+{
+    listening.count = on;
+    UpdateListening();
+}
+
+} // namespace core

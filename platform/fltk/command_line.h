@@ -1,0 +1,51 @@
+/*
+ * The desktop program's own options, read before the program starts: a
+ * table of options, each with its names, whether it takes a value, a line
+ * for the usage text and what it does. What is not an option (and all that
+ * follows "--") is the program's command line, which it is given unread.
+ */
+
+#ifndef FLTK_COMMAND_LINE_H
+#define FLTK_COMMAND_LINE_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fltkfe
+{
+
+enum class OptionValue
+{
+    None,     /* --name */
+    Required, /* --name=VALUE or --name VALUE */
+    Optional, /* --name or --name=VALUE */
+};
+
+struct Option
+{
+    std::string name;      /* "--version" */
+    std::string alias;     /* another name ("-display"), or empty */
+    OptionValue value;     /* whether it takes a value */
+    std::string valueName; /* the value in the usage text ("NAME") */
+    std::string help;      /* one line for the usage text */
+    std::function<void(const std::string &value)> apply;
+};
+
+struct CommandLine
+{
+    bool ok = true;
+    std::string error; /* one line naming the fault, when not ok */
+    std::string tail;  /* the rest, separated by spaces, for the program */
+};
+
+/* Applies the options found in argv[1..argc-1], in order; stops at the first
+ * fault (an unknown option, a missing or an unexpected value). */
+CommandLine ParseCommandLine(const std::vector<Option> &options, int argc, const char *const *argv);
+
+/* The lines of the usage text that list the options. */
+std::string DescribeOptions(const std::vector<Option> &options);
+
+} // namespace fltkfe
+
+#endif
