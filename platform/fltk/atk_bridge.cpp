@@ -66,6 +66,8 @@ struct AccessBridge::Impl
     {
         return description.Request(request);
     }
+    /* Lets go of the objects, the descriptors and the bus. */
+    void Release();
 };
 
 } // namespace fltkfe
@@ -1024,49 +1026,168 @@ void AccessBridge::Impl::Sweep()
     }
 }
 
-AccessBridge::AccessBridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
+/* The session bus, privately, for the questions of the status (null when
+ * there is none; never one started for the purpose). */
+DBusConnection *OpenSession()
 {
-}
-
-bool AccessBridge::Wanted()
-{
-    const char *no = std::getenv("NO_AT_BRIDGE");
-    if (no && std::strcmp(no, "1") == 0)
-    {
-        return false;
-    }
     std::string address = SessionBusAddress();
     if (address.empty())
     {
-        return false;
+        return nullptr;
     }
     DBusError error;
     dbus_error_init(&error);
     DBusConnection *bus = dbus_connection_open_private(address.c_str(), &error);
-    bool on = false;
     if (bus)
     {
         dbus_connection_set_exit_on_disconnect(bus, FALSE);
-        if (dbus_bus_register(bus, &error) && dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error))
+        if (!dbus_bus_register(bus, &error))
         {
-            on = StatusFlag(bus, "IsEnabled") || StatusFlag(bus, "ScreenReaderEnabled");
+            dbus_connection_close(bus);
+            dbus_connection_unref(bus);
+            bus = nullptr;
         }
-        dbus_connection_close(bus);
-        dbus_connection_unref(bus);
     }
     dbus_error_free(&error);
-    return on;
+    return bus;
 }
 
-std::unique_ptr<AccessBridge> AccessBridge::Start(Poster post, std::function<bool()> quiet)
+void CloseSession(DBusConnection *bus)
+{
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+}
+
+/* Whether the accessibility bus runs and asks for accessibility. */
+bool Asks(DBusConnection *bus)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    bool running = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
+    dbus_error_free(&error);
+    return running && (StatusFlag(bus, "IsEnabled") || StatusFlag(bus, "ScreenReaderEnabled"));
+}
+
+bool SaysNo()
+{
+    const char *no = std::getenv("NO_AT_BRIDGE");
+    return no && std::strcmp(no, "1") == 0;
+}
+
+/*
+ * Listens on the session bus for accessibility being turned on later (a
+ * screen reader started after the program): the status's property change,
+ * or the accessibility bus coming up. One descriptor in the toolkit's wait;
+ * nothing runs until the bus sends something.
+ */
+struct AccessBridge::Watch
+{
+    DBusConnection *bus = nullptr;
+    int fd = -1;
+    bool turnedOn = false;
+
+    ~Watch()
+    {
+        Stop();
+    }
+    void Stop()
+    {
+        if (fd >= 0)
+        {
+            Fl::remove_fd(fd);
+            fd = -1;
+        }
+        if (bus)
+        {
+            CloseSession(bus);
+            bus = nullptr;
+        }
+    }
+    static void Readable(int fd, void *data);
+};
+
+void AccessBridge::Watch::Readable(int fd, void *data)
+{
+    (void)fd;
+    auto *watch = static_cast<Watch *>(data);
+    if (!watch->bus)
+    {
+        return;
+    }
+    dbus_connection_read_write(watch->bus, 0);
+    bool recheck = false;
+    while (DBusMessage *message = dbus_connection_pop_message(watch->bus))
+    {
+        recheck = recheck ||
+                  dbus_message_is_signal(message, "org.freedesktop.DBus.Properties",
+                                         "PropertiesChanged") ||
+                  dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged");
+        dbus_message_unref(message);
+    }
+    if (!dbus_connection_get_is_connected(watch->bus))
+    {
+        watch->Stop(); /* the session bus went: nothing more to hear */
+        return;
+    }
+    watch->turnedOn = watch->turnedOn || (recheck && Asks(watch->bus));
+}
+
+AccessBridge::AccessBridge(Poster post, std::function<bool()> quiet)
+    : post_(std::move(post)), quiet_(std::move(quiet))
+{
+}
+
+void AccessBridge::Begin()
+{
+    if (SaysNo())
+    {
+        return;
+    }
+    DBusConnection *bus = OpenSession();
+    if (!bus)
+    {
+        return;
+    }
+    if (Asks(bus))
+    {
+        CloseSession(bus);
+        Start();
+        return;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    dbus_bus_add_match(bus,
+                       "type='signal',interface='org.freedesktop.DBus.Properties',"
+                       "member='PropertiesChanged',path='/org/a11y/bus'",
+                       &error);
+    dbus_bus_add_match(bus,
+                       "type='signal',sender='org.freedesktop.DBus',"
+                       "member='NameOwnerChanged',arg0='org.a11y.Bus'",
+                       &error);
+    bool matched = !dbus_error_is_set(&error);
+    dbus_error_free(&error);
+    int fd = -1;
+    if (!matched || !dbus_connection_get_unix_fd(bus, &fd))
+    {
+        CloseSession(bus);
+        return;
+    }
+    watch_ = std::make_unique<Watch>();
+    watch_->bus = bus;
+    watch_->fd = fd;
+    Fl::add_fd(fd, FL_READ, Watch::Readable, watch_.get());
+    Watch::Readable(fd, watch_.get()); /* what came with the replies */
+}
+
+bool AccessBridge::Start()
 {
     if (bridge)
     {
-        return nullptr; /* one program, one bridge */
+        return false; /* one program, one bridge */
     }
     auto impl = std::make_unique<Impl>();
-    impl->post = std::move(post);
-    impl->quiet = std::move(quiet);
+    impl->post = post_;
+    impl->quiet = quiet_;
 
     /* The bus's going away ends the bridge, not the program. */
     DBusError error;
@@ -1095,56 +1216,68 @@ std::unique_ptr<AccessBridge> AccessBridge::Start(Poster post, std::function<boo
         std::fprintf(stderr, "ranquil: the accessibility bus cannot be reached; "
                              "going on without it\n");
         bridge = nullptr;
-        for (auto &entry : impl->objects)
-        {
-            g_object_unref(entry.second);
-        }
-        g_object_unref(impl->root);
-        if (impl->session)
-        {
-            dbus_connection_unref(impl->session);
-        }
-        return nullptr;
+        impl->Release();
+        return false;
     }
     if (DBusConnection *a11yBus = atspi_get_a11y_bus())
     {
         dbus_connection_set_exit_on_disconnect(a11yBus, FALSE);
     }
-    return std::unique_ptr<AccessBridge>(new AccessBridge(std::move(impl)));
+    impl_ = std::move(impl);
+    return true;
+}
+
+void AccessBridge::Impl::Release()
+{
+    for (auto &entry : objects)
+    {
+        g_object_unref(entry.second);
+    }
+    objects.clear();
+    g_object_unref(root);
+    for (const auto &fd : watched)
+    {
+        Fl::remove_fd(fd.first);
+    }
+    watched.clear();
+    if (session)
+    {
+        dbus_connection_unref(session);
+    }
 }
 
 AccessBridge::~AccessBridge()
 {
-    atk_bridge_adaptor_cleanup();
-    for (auto &entry : impl_->objects)
+    if (impl_)
     {
-        g_object_unref(entry.second);
+        atk_bridge_adaptor_cleanup();
+        impl_->Release();
+        bridge = nullptr;
     }
-    impl_->objects.clear();
-    g_object_unref(impl_->root);
-    for (const auto &fd : impl_->watched)
-    {
-        Fl::remove_fd(fd.first);
-    }
-    if (impl_->session)
-    {
-        dbus_connection_unref(impl_->session);
-    }
-    bridge = nullptr;
 }
 
 void AccessBridge::WindowOpened(core::Dialog *window)
 {
-    impl_->description.WindowOpened(window);
+    if (impl_)
+    {
+        impl_->description.WindowOpened(window);
+    }
 }
 
 void AccessBridge::WindowClosed(core::Dialog *window)
 {
-    impl_->description.WindowClosed(window);
+    if (impl_)
+    {
+        impl_->description.WindowClosed(window);
+    }
 }
 
 void AccessBridge::Idle()
 {
+    if (!impl_)
+    {
+        return;
+    }
     impl_->Emit(impl_->description.Update());
     impl_->Sweep();
     if (impl_->description.Pending())
@@ -1154,6 +1287,30 @@ void AccessBridge::Idle()
 }
 
 void AccessBridge::Wait()
+{
+    if (impl_)
+    {
+        ServeAndWait();
+    }
+    else
+    {
+        Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+    }
+    if (!begun_)
+    {
+        /* Only once the first frame is out: no delay at start-up. */
+        begun_ = true;
+        Fl::flush();
+        Begin();
+    }
+    if (watch_ && watch_->turnedOn)
+    {
+        watch_.reset();
+        Start();
+    }
+}
+
+void AccessBridge::ServeAndWait()
 {
     GMainContext *context = g_main_context_default();
     if (!g_main_context_acquire(context))

@@ -46,6 +46,8 @@ FltkFrontEnd::FltkFrontEnd()
     : dpi_(DesktopDpi()), sizes_(look::Sizes::ForScale(static_cast<double>(dpi_) / kLogicalDpi)),
       font_("MS Sans Serif", 8, kDialogFontSlot, dpi_)
 {
+    access_ = std::make_unique<AccessBridge>([this](const core::InputEvent &e) { Post(e); },
+                                             [this] { return !posted_; });
     BaseUnits units = font_.Units();
     if (units.cx > 0 && units.cy > 0)
     {
@@ -67,24 +69,11 @@ bool FltkFrontEnd::WaitForInput()
     if (!Fl::ready())
         ForgetUnansweredClipboard();
     posted_ = false;
-    if (access_)
-        access_->Idle(); /* publishes what changed */
+    access_->Idle(); /* publishes what changed, for screen readers */
     while (!posted_)
     {
-        if (access_)
-            access_->Wait();
-        else
-            Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+        access_->Wait(); /* draws what is due, then sleeps until the desktop sends something */
         RemakeLostWindows();
-        if (!accessDecided_)
-        {
-            /* Only once the first frame is out: no delay at start-up. */
-            accessDecided_ = true;
-            Fl::flush();
-            if (AccessBridge::Wanted())
-                access_ = AccessBridge::Start([this](const core::InputEvent &e) { Post(e); },
-                                              [this] { return !posted_; });
-        }
     }
     shown_.clear();
     for (const auto &entry : windows_)
@@ -190,14 +179,12 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
         SetWindowFunctions(window.get(), dialog->hasMinimizeBox);
     }
     windows_[dialog] = std::move(window);
-    if (access_)
-        access_->WindowOpened(dialog);
+    access_->WindowOpened(dialog);
 }
 
 void FltkFrontEnd::WindowClosed(core::Dialog *dialog)
 {
-    if (access_)
-        access_->WindowClosed(dialog);
+    access_->WindowClosed(dialog);
     auto it = windows_.find(dialog);
     if (it == windows_.end())
         return;

@@ -100,10 +100,8 @@ class FltkFrontEnd : public core::FrontEnd
     unsigned doubleClickTime_ = 500;
     std::string clipboard_; /* our last copy, while we own the clipboard */
     bool posted_ = false;
-    /* The accessibility bridge, when the desktop asks for it (decided once,
-     * after the first frame). */
+    /* The accessibility bridge: it runs when the desktop asks for it. */
     std::unique_ptr<AccessBridge> access_;
-    bool accessDecided_ = false;
     std::map<core::Dialog *, std::unique_ptr<DialogWindow>> windows_;
     std::vector<Fl_Window *> lost_; /* destroyed by another program, to be made again */
     std::unique_ptr<BusyWatch> busy_;

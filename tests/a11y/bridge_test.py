@@ -470,12 +470,21 @@ class Resilience(BridgeCase):
 class Off(BridgeCase):
     accessibility = False
 
-    def test_not_published_when_accessibility_is_off(self):
+    def test_published_once_accessibility_is_turned_on(self):
         r = self.reader
         self.session.type("Zoe")
         r.pump(1.0)
         self.assertIsNone(r.app())
         self.assertEqual(self.program.poll(), None)
+        # A screen reader starts: the desktop turns accessibility on.
+        self.session.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                         "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                         "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true")
+        main = self.main_window()
+        entry = r.find(main, "entry", "Enter a new name:")
+        self.assertEqual(entry.queryText().getText(0, -1), "Zoe")
+        r.act(r.find(main, "push button", "Add Name to List"), "click")
+        r.until(lambda: self.names() == ["Zoe"], "the name added")
 
 
 class NoAccessibilityBus(unittest.TestCase):
