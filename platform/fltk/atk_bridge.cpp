@@ -390,25 +390,14 @@ void rq_accessible_class_init(RqAccessibleClass *klass)
 
 /* AtkComponent, for every node */
 
+core::Rect Origin(const Node *n, AtkCoordType coords);
+
 void GetExtents(AtkComponent *component, gint *x, gint *y, gint *width, gint *height,
                 AtkCoordType coords)
 {
     const Node *n = NodeOf(component);
     core::Rect r = n ? n->extents : core::Rect{};
-    core::Rect origin{};
-    if (n && coords == ATK_XY_WINDOW)
-    {
-        const Node *top = n;
-        while (top->parent)
-        {
-            top = bridge->Tree().Find(top->parent);
-        }
-        origin = top->extents;
-    }
-    else if (n && coords == ATK_XY_PARENT && n->parent)
-    {
-        origin = bridge->Tree().Find(n->parent)->extents;
-    }
+    core::Rect origin = Origin(n, coords);
     *x = r.x - origin.x;
     *y = r.y - origin.y;
     *width = r.width;
@@ -639,11 +628,41 @@ gboolean SetCaretOffset(AtkText *object, gint offset)
     return AskText(object, Request::Type::SetCaret, offset, offset);
 }
 
+/* The origin of a coordinate system, on the screen. */
+core::Rect Origin(const Node *n, AtkCoordType coords)
+{
+    if (n && coords == ATK_XY_WINDOW)
+    {
+        while (n->parent)
+        {
+            n = bridge->Tree().Find(n->parent);
+        }
+        return n->extents;
+    }
+    if (n && coords == ATK_XY_PARENT && n->parent)
+    {
+        return bridge->Tree().Find(n->parent)->extents;
+    }
+    return core::Rect{};
+}
+
 void GetCharacterExtents(AtkText *object, gint offset, gint *x, gint *y, gint *width, gint *height,
                          AtkCoordType coords)
 {
-    (void)offset;
-    GetExtents(ATK_COMPONENT(object), x, y, width, height, coords);
+    const Node *n = NodeOf(object);
+    core::Rect box = n ? a11y::CharacterBox(*n, offset) : core::Rect{};
+    core::Rect origin = Origin(n, coords);
+    *x = box.x - origin.x;
+    *y = box.y - origin.y;
+    *width = box.width;
+    *height = box.height;
+}
+
+gint GetOffsetAtPoint(AtkText *object, gint x, gint y, AtkCoordType coords)
+{
+    const Node *n = NodeOf(object);
+    core::Rect origin = Origin(n, coords);
+    return n ? a11y::CharacterAt(*n, x + origin.x, y + origin.y) : -1;
 }
 
 void TextInit(AtkTextIface *iface)
@@ -661,6 +680,7 @@ void TextInit(AtkTextIface *iface)
     iface->add_selection = AddSelection;
     iface->remove_selection = RemoveSelection;
     iface->get_character_extents = GetCharacterExtents;
+    iface->get_offset_at_point = GetOffsetAtPoint;
 }
 
 /* AtkEditableText: the edit box */

@@ -398,7 +398,16 @@ class Keyboard(BridgeCase):
                          {"entry Enter a new name:"})
         self.assertIn(("object:state-changed:enabled", "push button Add Name to List", 1, 0),
                       [e[:4] for e in r.events])
-        self.assertEqual(r.find(main, "entry", "Enter a new name:").queryText().caretOffset, 3)
+        text = r.find(main, "entry", "Enter a new name:").queryText()
+        self.assertEqual(text.caretOffset, 3)
+        # Where the characters stand: in order, inside the edit box, found again by point.
+        boxes = [text.getCharacterExtents(i, r.pyatspi.DESKTOP_COORDS) for i in range(3)]
+        area = r.find(main, "entry", "Enter a new name:").queryComponent().getExtents(
+            r.pyatspi.DESKTOP_COORDS)
+        (x0, _, w0, _), (x1, y1, _, _), (x2, _, w2, _) = boxes
+        self.assertTrue(w0 > 0 and x0 < x1 < x2)
+        self.assertTrue(area.x <= x0 and x2 + w2 <= area.x + area.width)
+        self.assertEqual(text.getOffsetAtPoint(x1 + 1, y1 + 1, r.pyatspi.DESKTOP_COORDS), 1)
         r.events.clear()
         self.session.key("BackSpace", "BackSpace", "BackSpace")
         r.until(lambda: "enabled" not in r.states(add), "Add to be disabled again")
