@@ -57,6 +57,10 @@ struct InputEvent
         Activate,  /* the user brought window to the front */
         Moved,     /* x, y: window was moved; its client area's new place on the
                       screen (not client coordinates) */
+        Focus,     /* window: a control of the active window to take the keyboard
+                      focus, as the dialog manager gives it (an assistive
+                      technology's request; refused for a control that cannot
+                      take it) */
     };
     Type type = Type::KeyDown;
     HWND window = nullptr; /* the top-level window the event is for (mouse, close,
@@ -98,6 +102,21 @@ class FrontEnd
     /* The clipboard, as UTF-8 text; the core converts at its side. */
     virtual std::string GetClipboard() = 0;
     virtual void SetClipboard(const std::string &utf8) = 0;
+
+    /* The desktop's resolution in dots per inch. At the platform's logical
+     * 96 the system's own sizes (scroll bars, edges, menus, message boxes)
+     * are their classic pixels; at another each grows with it, rounded to
+     * whole pixels. The dialogs follow the font's base units. */
+    virtual int Dpi() const
+    {
+        return 96;
+    }
+
+    /* The size of an icon as the system shows it: 32 pixels at 96 dpi. */
+    virtual int IconSize() const
+    {
+        return 32;
+    }
 
     /* The desktop's double-click time, in milliseconds. */
     virtual unsigned DoubleClickTime() const

@@ -1,8 +1,7 @@
 #include "dialog_font.h"
 
-#include "classic_paint.h"
-
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
 #include <fontconfig/fontconfig.h>
 
@@ -11,15 +10,15 @@
 namespace fltkfe
 {
 
-int PointsToPixels(int points)
+int PointsToPixels(int points, int dpi)
 {
-    return (points * kLogicalDpi + 36) / 72;
+    return (points * dpi + 36) / 72;
 }
 
-DialogFont MatchDialogFont(const std::string &face, int points)
+DialogFont MatchDialogFont(const std::string &face, int points, int dpi)
 {
     DialogFont font;
-    font.pixelSize = PointsToPixels(points);
+    font.pixelSize = PointsToPixels(points, dpi);
     if (!FcInit())
         return font;
 
@@ -59,19 +58,35 @@ BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight)
     return units;
 }
 
-ToolkitFont::ToolkitFont(const std::string &face, int points, int slot)
-    : font_(MatchDialogFont(face, points)), slot_(slot)
+ToolkitFont::ToolkitFont(const std::string &face, int points, int slot, int dpi)
+    : font_(MatchDialogFont(face, points, dpi)), slot_(slot)
 {
     /* A leading space: the toolkit reads a first letter B, I or P as a style. */
     toolkitName_ = " " + (font_.family.empty() ? std::string("sans") : font_.family);
     Fl::set_font(static_cast<Fl_Font>(slot_), toolkitName_.c_str());
     Select();
-    units_ = BaseUnitsFrom(TextWidthExact(kBaseUnitSample), LineHeight());
+    units_ = BaseUnitsFrom(fl_width(kBaseUnitSample), Metrics().lineHeight);
 }
 
 void ToolkitFont::Select() const
 {
-    SelectFont(slot_, font_.pixelSize);
+    fl_font(static_cast<Fl_Font>(slot_), font_.pixelSize);
+}
+
+int ToolkitFont::Measure(std::string_view utf8) const
+{
+    Select();
+    return static_cast<int>(fl_width(utf8.data(), static_cast<int>(utf8.size())) + 0.5);
+}
+
+look::FontMetrics ToolkitFont::Metrics() const
+{
+    Select();
+    look::FontMetrics metrics;
+    metrics.lineHeight = fl_height();
+    metrics.descent = fl_descent();
+    metrics.ascent = metrics.lineHeight - metrics.descent;
+    return metrics;
 }
 
 } // namespace fltkfe

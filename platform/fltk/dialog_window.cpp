@@ -1,8 +1,7 @@
 #include "dialog_window.h"
 
-#include "classic_paint.h"
 #include "fltk_frontend.h"
-#include "text/codepage.h"
+#include "fltk_surface.h"
 #include "x_desktop.h"
 
 #include <FL/Fl.H>
@@ -14,37 +13,6 @@ namespace fltkfe
 
 namespace
 {
-
-Palette SystemPalette()
-{
-    Palette p;
-    p.face = core::kColorButtonFace;
-    p.light = core::kColorButtonFace;
-    p.highlight = core::kColorButtonHighlight;
-    p.shadow = core::kColorButtonShadow;
-    p.darkShadow = RGB(0, 0, 0);
-    p.buttonText = core::kColorButtonText;
-    p.grayText = core::kColorGrayText;
-    p.window = core::kColorWindow;
-    p.windowText = core::kColorWindowText;
-    p.selection = core::kColorHighlight;
-    p.selectionText = core::kColorHighlightText;
-    p.menu = core::kColorMenu;
-    p.menuText = core::kColorMenuText;
-    return p;
-}
-
-std::string Utf8(const std::string &ansi)
-{
-    return text::AnsiToUtf8(ansi);
-}
-
-/* The UTF-8 offset of a byte offset into 1252 text. */
-int Utf8Offset(const std::string &ansi, size_t offset)
-{
-    offset = std::min(offset, ansi.size());
-    return static_cast<int>(text::AnsiToUtf8(std::string_view(ansi).substr(0, offset)).size());
-}
 
 /* The virtual key of a toolkit key, 0 for one the dialogs have no use for. */
 int VirtualKey(int key)
@@ -129,185 +97,24 @@ bool IsTypedText(const char *text, int length)
     return true;
 }
 
-ScrollPart PartOf(core::ScrollBar::Part part)
-{
-    switch (part)
-    {
-    case core::ScrollBar::Part::UpArrow:
-        return ScrollPart::UpArrow;
-    case core::ScrollBar::Part::DownArrow:
-        return ScrollPart::DownArrow;
-    case core::ScrollBar::Part::PageUp:
-        return ScrollPart::PageUp;
-    case core::ScrollBar::Part::PageDown:
-        return ScrollPart::PageDown;
-    case core::ScrollBar::Part::Thumb:
-        return ScrollPart::Thumb;
-    default:
-        return ScrollPart::NoPart;
-    }
-}
-
 } // namespace
+
+DialogWindow::DialogWindow(FltkFrontEnd &frontEnd, core::Dialog *dialog, int x, int y, int w, int h)
+    : Fl_Double_Window(x, y, w, h), frontEnd_(frontEnd), dialog_(dialog),
+      painter_(frontEnd.LookSizes())
+{
+    end();
+}
 
 int MenuOffset(const core::Dialog *dialog)
 {
-    if (dialog->menu.items.empty())
-        return 0;
-    return -dialog->menu.rect.y;
-}
-
-void DialogWindow::DrawMenu(const Palette &p)
-{
-    const core::MenuBar &menu = dialog_->menu;
-    FillRect(At(menu.rect), p.menu);
-    for (size_t i = 0; i < menu.items.size(); ++i)
-    {
-        const core::MenuItem &item = menu.items[i];
-        bool highlighted =
-            static_cast<int>(i) == menu.open || (menu.active && static_cast<int>(i) == menu.hot);
-        DrawMenuBarItem(At(item.rect), Utf8(item.text), highlighted, !item.grayed, p);
-    }
-}
-
-void DialogWindow::DrawControl(core::Window *control, const Palette &p)
-{
-    Rect r = At(control->rect);
-    const core::Colors &c = control->colors;
-    COLORREF textBack = c.transparent ? c.brush : c.textBack;
-    switch (control->kind)
-    {
-    case core::Kind::Button: {
-        auto *button = static_cast<core::Button *>(control);
-        std::string label = Utf8(button->text);
-        CheckState check;
-        check.checked = button->checked;
-        check.pressed = button->pushed;
-        check.focused = button->focused;
-        check.enabled = button->Enabled();
-        switch (button->type)
-        {
-        case core::Button::Type::Push: {
-            PushButtonState s;
-            s.pressed = button->pushed;
-            s.isDefault = button->isDefault;
-            s.focused = button->focused;
-            s.enabled = button->Enabled();
-            DrawPushButton(r, label, s, p);
-            break;
-        }
-        case core::Button::Type::CheckBox:
-            DrawCheckBox(r, label, check, c.brush, textBack, c.text, p);
-            break;
-        case core::Button::Type::RadioButton:
-            DrawRadioButton(r, label, check, c.brush, textBack, c.text, p);
-            break;
-        case core::Button::Type::GroupBox:
-            DrawGroupBox(r, label, button->Enabled(), textBack, c.text, p);
-            break;
-        }
-        break;
-    }
-    case core::Kind::Edit: {
-        auto *edit = static_cast<core::Edit *>(control);
-        if (edit->style & WS_BORDER)
-            DrawSunkenEdge(r, p);
-        FillRect((edit->style & WS_BORDER) ? r.Inset(2) : r, c.brush);
-        EditState s;
-        s.text = Utf8(edit->text);
-        s.selMin = Utf8Offset(edit->text, edit->SelMin());
-        s.selMax = Utf8Offset(edit->text, edit->SelMax());
-        s.caret = Utf8Offset(edit->text, edit->caret);
-        s.scrollX = edit->scrollX;
-        s.focused = edit->focused;
-        s.enabled = edit->Enabled();
-        DrawEditText(At(edit->textRect), s, c.brush, c.text, p);
-        break;
-    }
-    case core::Kind::ListBox: {
-        auto *list = static_cast<core::ListBox *>(control);
-        if (list->style & WS_BORDER)
-            DrawSunkenEdge(r, p);
-        FillRect((list->style & WS_BORDER) ? r.Inset(2) : r, c.brush);
-        Rect items = At(list->itemsRect);
-        PushClip(items);
-        int count = static_cast<int>(list->items.size());
-        int height = std::max(1, list->itemHeight);
-        for (int i = list->topIndex, row = 0; i < count && row * height < items.h; ++i, ++row)
-        {
-            Rect line{items.x, items.y + row * height, items.w, height};
-            DrawListItem(line, Utf8(list->items[static_cast<size_t>(i)]), i == list->selection,
-                         list->focused && i == list->caretIndex, c.brush, c.text, p);
-        }
-        if (count == 0 && list->focused)
-            DrawFocusRect(Rect{items.x, items.y, items.w, height}, c.text);
-        PopClip();
-        const core::ScrollBar &bar = list->scrollBar;
-        if (bar.visible)
-        {
-            ScrollBarParts parts;
-            parts.bar = At(bar.rect);
-            parts.up = At(bar.upArrow);
-            parts.down = At(bar.downArrow);
-            parts.thumb = At(bar.thumb);
-            parts.pressed = PartOf(bar.pressed);
-            parts.enabled = list->Enabled();
-            DrawVerticalScrollBar(parts, p);
-        }
-        break;
-    }
-    case core::Kind::Static: {
-        auto *item = static_cast<core::Static *>(control);
-        if (item->type == core::Static::Type::Icon)
-        {
-            if (item->questionIcon)
-                DrawQuestionIcon(r.x, r.y);
-            else if (item->icon)
-                DrawPixels(r.x, r.y, item->icon->width, item->icon->height, item->icon->pixels);
-            break;
-        }
-        uint32_t align = item->style & SS_TYPEMASK;
-        int side = align == SS_CENTER ? 0 : align == SS_RIGHT ? 1 : -1;
-        std::string label = Utf8(item->text);
-        if (item->style & SS_NOPREFIX)
-        {
-            /* Shown as written: double each '&' so that none marks a mnemonic. */
-            std::string doubled;
-            for (char ch : label)
-                doubled += ch == '&' ? std::string("&&") : std::string(1, ch);
-            label = doubled;
-        }
-        DrawStaticText(r, label, side, item->Enabled(), c.textBack, c.text, c.transparent, p);
-        break;
-    }
-    case core::Kind::Dialog:
-        break;
-    }
+    return look::MenuBarHeight(*dialog);
 }
 
 void DialogWindow::draw()
 {
-    frontEnd_.UseDialogFont();
-    Palette p = SystemPalette();
-    FillRect(Rect{0, 0, w(), h()}, dialog_->colors.brush);
-    if (!dialog_->menu.items.empty())
-        DrawMenu(p);
-    for (const auto &control : dialog_->controls)
-        if (control->Visible())
-            DrawControl(control.get(), p);
-
-    const core::MenuBar &menu = dialog_->menu;
-    if (menu.open >= 0 && menu.open < static_cast<int>(menu.items.size()))
-    {
-        const core::MenuItem &bar = menu.items[static_cast<size_t>(menu.open)];
-        DrawPopupFrame(At(menu.popupRect), p);
-        for (size_t i = 0; i < bar.popup.size(); ++i)
-        {
-            const core::MenuItem &item = bar.popup[i];
-            DrawPopupItem(At(item.rect), Utf8(item.text), item.separator,
-                          static_cast<int>(i) == menu.highlight, !item.grayed, p);
-        }
-    }
+    FltkSurface surface(frontEnd_.Font());
+    painter_.PaintWindow(surface, *dialog_, 0, 0);
 }
 
 void DialogWindow::PostActivate()

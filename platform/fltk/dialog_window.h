@@ -1,15 +1,15 @@
 /*
  * The toolkit window of one top-level window of the core: it paints the
  * core's state in the classic look and turns the desktop's input into the
- * core's input events. It holds a pointer to its core window and nothing
- * else of its own.
+ * core's input events. It holds a pointer to its core window and, besides
+ * the painter's cache of pictures, nothing else of its own.
  */
 
 #ifndef FLTK_DIALOG_WINDOW_H
 #define FLTK_DIALOG_WINDOW_H
 
-#include "classic_paint.h"
 #include "core/frontend.h"
+#include "painter.h"
 
 #include <FL/Fl_Double_Window.H>
 
@@ -25,11 +25,7 @@ int MenuOffset(const core::Dialog *dialog);
 class DialogWindow : public Fl_Double_Window
 {
   public:
-    DialogWindow(FltkFrontEnd &frontEnd, core::Dialog *dialog, int x, int y, int w, int h)
-        : Fl_Double_Window(x, y, w, h), frontEnd_(frontEnd), dialog_(dialog)
-    {
-        end();
-    }
+    DialogWindow(FltkFrontEnd &frontEnd, core::Dialog *dialog, int x, int y, int w, int h);
 
     core::Dialog *Dialog() const
     {
@@ -41,18 +37,13 @@ class DialogWindow : public Fl_Double_Window
     void resize(int x, int y, int w, int h) override;
 
   private:
-    Rect At(const core::Rect &r) const
-    {
-        return Rect{r.x, r.y + MenuOffset(dialog_), r.width, r.height};
-    }
     void PostMouse(core::InputEvent::Type type);
     bool OverTextField() const;
     void PostActivate();
-    void DrawMenu(const Palette &p);
-    void DrawControl(core::Window *control, const Palette &p);
 
     FltkFrontEnd &frontEnd_;
     core::Dialog *dialog_;
+    look::Painter painter_; /* the classic look at this window's sizes, and its pictures */
 };
 
 } // namespace fltkfe

@@ -1,8 +1,10 @@
 #include "fltk_frontend.h"
 
-#include "classic_paint.h"
+#include "atk_bridge.h"
 #include "core/core.h"
+#include "desktop_dpi.h"
 #include "dialog_window.h"
+#include "fltk_surface.h"
 #include "text/codepage.h"
 #include "x_desktop.h"
 
@@ -18,8 +20,15 @@ namespace
 /* The toolkit's slot for the dialog font. */
 constexpr Fl_Font kDialogFontSlot = FL_FREE_FONT;
 
-/* How long a paste waits for another program to hand over the clipboard. */
+/* How long a paste waits for another program to hand over the clipboard
+ * (for its first answer, and for each piece of a long text). */
 constexpr unsigned kClipboardTimeoutMs = 1000;
+
+/* How much of a pasted text is kept: the edit box takes one short line. */
+constexpr size_t kClipboardMaxBytes = 64 * 1024;
+
+/* How long the program may be busy before its windows show it. */
+constexpr unsigned kBusyDelayMs = 250;
 
 } // namespace
 
@@ -33,7 +42,9 @@ static void CloseRequested(Fl_Widget *widget, void *data)
     frontEnd->Post(e);
 }
 
-FltkFrontEnd::FltkFrontEnd() : font_("MS Sans Serif", 8, kDialogFontSlot)
+FltkFrontEnd::FltkFrontEnd()
+    : dpi_(DesktopDpi()), sizes_(look::Sizes::ForScale(static_cast<double>(dpi_) / kLogicalDpi)),
+      font_("MS Sans Serif", 8, kDialogFontSlot, dpi_)
 {
     BaseUnits units = font_.Units();
     if (units.cx > 0 && units.cy > 0)
@@ -42,21 +53,82 @@ FltkFrontEnd::FltkFrontEnd() : font_("MS Sans Serif", 8, kDialogFontSlot)
         baseY_ = units.cy;
     }
     doubleClickTime_ = DesktopDoubleClickTime(500);
+    WatchForDestroyedWindows(WindowLost, this);
+    busy_ = std::make_unique<BusyWatch>(DisplayName(), kBusyDelayMs);
 }
 
 FltkFrontEnd::~FltkFrontEnd() = default;
 
-void FltkFrontEnd::UseDialogFont() const
-{
-    font_.Select();
-}
-
 bool FltkFrontEnd::WaitForInput()
 {
+    busy_->Idle();
+    /* Nothing typed ahead: what comes next, the user did after seeing the
+     * last result. */
+    if (!Fl::ready())
+        ForgetUnansweredClipboard();
     posted_ = false;
+    if (access_)
+        access_->Idle(); /* publishes what changed */
     while (!posted_)
-        Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+    {
+        if (access_)
+            access_->Wait();
+        else
+            Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+        RemakeLostWindows();
+        if (!accessDecided_)
+        {
+            /* Only once the first frame is out: no delay at start-up. */
+            accessDecided_ = true;
+            Fl::flush();
+            if (AccessBridge::Wanted())
+                access_ = AccessBridge::Start([this](const core::InputEvent &e) { Post(e); },
+                                              [this] { return !posted_; });
+        }
+    }
+    shown_.clear();
+    for (const auto &entry : windows_)
+    {
+        DialogWindow *window = entry.second.get();
+        if (!window->shown())
+            continue;
+        BusyWatch::Shown shown;
+        shown.window = XWindowOf(window);
+        shown.backBuffer = BackBufferOf(window);
+        shown.width = window->w();
+        shown.height = window->h();
+        shown_.push_back(shown);
+    }
+    busy_->Busy(shown_);
     return true;
+}
+
+void FltkFrontEnd::WindowLost(Fl_Window *window, void *data)
+{
+    static_cast<FltkFrontEnd *>(data)->lost_.push_back(window);
+}
+
+/* Another program destroyed these windows: each is made again, from the
+ * core's state as ever. */
+void FltkFrontEnd::RemakeLostWindows()
+{
+    std::vector<Fl_Window *> lost;
+    lost.swap(lost_);
+    for (Fl_Window *gone : lost)
+    {
+        for (const auto &entry : windows_)
+        {
+            DialogWindow *window = entry.second.get();
+            if (window != gone || !window->shown())
+                continue;
+            window->hide();
+            window->show();
+            SetWindowFunctions(window, entry.first->hasMinimizeBox);
+            window->redraw();
+            if (entry.first == core::ActiveWindow())
+                FocusWindow(window);
+        }
+    }
 }
 
 void FltkFrontEnd::Post(const core::InputEvent &event)
@@ -67,24 +139,19 @@ void FltkFrontEnd::Post(const core::InputEvent &event)
 
 int FltkFrontEnd::TextWidth(const std::string &ansi) const
 {
-    UseDialogFont();
-    return fltkfe::TextWidth(text::AnsiToUtf8(ansi));
+    return font_.Measure(text::AnsiToUtf8(ansi));
 }
 
 int FltkFrontEnd::TextHeight() const
 {
-    UseDialogFont();
-    return LineHeight();
+    return font_.Metrics().lineHeight;
 }
 
 std::string FltkFrontEnd::GetClipboard()
 {
     if (ClipboardIsOurs())
         return clipboard_;
-    DialogWindow *window = ActiveWindow();
-    if (!window && !windows_.empty())
-        window = windows_.begin()->second.get();
-    return ReadClipboard(window, kClipboardTimeoutMs);
+    return ReadClipboard(kClipboardTimeoutMs, kClipboardMaxBytes);
 }
 
 void FltkFrontEnd::SetClipboard(const std::string &utf8)
@@ -108,7 +175,7 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
 
     if (HICON icon = core::ApplicationIcon())
     {
-        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels);
+        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels.data(), icon->pixels.size());
         if (icon->width > 0 && icon->height > 0 &&
             rgba.size() >= static_cast<size_t>(icon->width) * icon->height * 4)
         {
@@ -123,10 +190,14 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
         SetWindowFunctions(window.get(), dialog->hasMinimizeBox);
     }
     windows_[dialog] = std::move(window);
+    if (access_)
+        access_->WindowOpened(dialog);
 }
 
 void FltkFrontEnd::WindowClosed(core::Dialog *dialog)
 {
+    if (access_)
+        access_->WindowClosed(dialog);
     auto it = windows_.find(dialog);
     if (it == windows_.end())
         return;

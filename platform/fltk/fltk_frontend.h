@@ -12,16 +12,22 @@
 #ifndef FLTK_FLTK_FRONTEND_H
 #define FLTK_FLTK_FRONTEND_H
 
+#include "busy_watch.h"
 #include "core/frontend.h"
 #include "dialog_font.h"
+#include "painter.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+class Fl_Window;
 
 namespace fltkfe
 {
 
+class AccessBridge;
 class DialogWindow;
 
 class FltkFrontEnd : public core::FrontEnd
@@ -50,6 +56,20 @@ class FltkFrontEnd : public core::FrontEnd
     {
         return doubleClickTime_;
     }
+    int Dpi() const override
+    {
+        return dpi_;
+    }
+    int IconSize() const override
+    {
+        return sizes_.iconSize;
+    }
+
+    /* The look's own sizes at the desktop's resolution, the same for every window. */
+    const look::Sizes &LookSizes() const
+    {
+        return sizes_;
+    }
 
     void WindowOpened(core::Dialog *window) override;
     void WindowClosed(core::Dialog *window) override;
@@ -59,20 +79,35 @@ class FltkFrontEnd : public core::FrontEnd
     /* From the windows: hands an input event to the core. */
     void Post(const core::InputEvent &event);
 
-    /* Selects the dialog font for drawing or measuring. */
-    void UseDialogFont() const;
+    /* The dialog font, which draws the windows' text and measures it. */
+    const ToolkitFont &Font() const
+    {
+        return font_;
+    }
 
     /* The toolkit window of the core's active window, if it is shown. */
     DialogWindow *ActiveWindow() const;
 
   private:
-    ToolkitFont font_;
+    static void WindowLost(Fl_Window *window, void *data);
+    void RemakeLostWindows();
+
+    int dpi_;           /* the desktop's, read once at start */
+    look::Sizes sizes_; /* for dpi_ */
+    ToolkitFont font_;  /* sized for dpi_ */
     int baseX_ = 7;
     int baseY_ = 13;
     unsigned doubleClickTime_ = 500;
     std::string clipboard_; /* our last copy, while we own the clipboard */
     bool posted_ = false;
+    /* The accessibility bridge, when the desktop asks for it (decided once,
+     * after the first frame). */
+    std::unique_ptr<AccessBridge> access_;
+    bool accessDecided_ = false;
     std::map<core::Dialog *, std::unique_ptr<DialogWindow>> windows_;
+    std::vector<Fl_Window *> lost_; /* destroyed by another program, to be made again */
+    std::unique_ptr<BusyWatch> busy_;
+    std::vector<BusyWatch::Shown> shown_;
 };
 
 } // namespace fltkfe

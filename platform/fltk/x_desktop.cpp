@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#define FL_INTERNALS /* the toolkit's record of a window's back buffer */
 #include <FL/x.H>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -11,14 +12,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace fltkfe
 {
 
+static int ProtocolError(Display *display, XErrorEvent *error);
+static int FilterEvent(void *event, void *);
+
 bool OpenDesktop(std::string &message)
 {
     const char *name = XDisplayName(nullptr);
+    /* The busy watch talks to the display from a thread of its own. */
+    XInitThreads();
     Display *display = XOpenDisplay(nullptr);
     if (display)
     {
@@ -26,6 +33,8 @@ bool OpenDesktop(std::string &message)
          * press and release pairs that would click a button again and again. */
         XkbSetDetectableAutoRepeat(display, True, nullptr);
         fl_open_display(display);
+        XSetErrorHandler(ProtocolError);
+        Fl::add_system_handler(FilterEvent, nullptr);
         return true;
     }
     if (!name || !*name)
@@ -35,6 +44,32 @@ bool OpenDesktop(std::string &message)
                   "\" cannot be reached";
     return false;
 }
+
+/* An X error ends nothing: most come from a window that another program
+ * destroyed under us (the window, its back buffer), which the front end
+ * makes again; any other is told on standard error. */
+static int ProtocolError(Display *display, XErrorEvent *error)
+{
+    const int firstExtensionError = 128;
+    switch (error->error_code)
+    {
+    case BadWindow:
+    case BadDrawable:
+    case BadMatch:
+    case BadPixmap:
+        return 0;
+    default:
+        if (error->error_code >= firstExtensionError)
+            return 0;
+    }
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "ranquil: X error: %s (request %d)\n", text, error->request_code);
+    return 0;
+}
+
+static void (*windowLost)(Fl_Window *, void *) = nullptr;
+static void *windowLostData = nullptr;
 
 static int DisplayLost(Display *display)
 {
@@ -114,10 +149,11 @@ size_t Padded(size_t n)
 
 } // namespace
 
-unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fallback)
+bool FindIntegerSetting(const std::vector<uint8_t> &settings, const std::string &wanted,
+                        int32_t &value)
 {
     if (settings.size() < 12)
-        return fallback;
+        return false;
     SettingsReader in(settings, settings[0] != 0);
     in.Skip(4);
     in.Card(4); /* serial */
@@ -133,9 +169,12 @@ unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fal
         switch (type)
         {
         case 0: { /* integer */
-            int32_t value = static_cast<int32_t>(in.Card(4));
-            if (in.Ok() && name == "Net/DoubleClickTime")
-                return value > 0 && value <= 10000 ? static_cast<unsigned>(value) : fallback;
+            int32_t number = static_cast<int32_t>(in.Card(4));
+            if (in.Ok() && name == wanted)
+            {
+                value = number;
+                return true;
+            }
             break;
         }
         case 1: { /* string */
@@ -147,13 +186,21 @@ unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fal
             in.Skip(8);
             break;
         default:
-            return fallback;
+            return false;
         }
     }
+    return false;
+}
+
+unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fallback)
+{
+    int32_t value = 0;
+    if (FindIntegerSetting(settings, "Net/DoubleClickTime", value) && value > 0 && value <= 10000)
+        return static_cast<unsigned>(value);
     return fallback;
 }
 
-unsigned DesktopDoubleClickTime(unsigned fallback)
+std::vector<uint8_t> DesktopSettings()
 {
     Display *display = fl_display;
     char selectionName[32];
@@ -162,7 +209,7 @@ unsigned DesktopDoubleClickTime(unsigned fallback)
     Atom property = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
     Window manager = XGetSelectionOwner(display, selection);
     if (manager == None)
-        return fallback;
+        return std::vector<uint8_t>();
 
     /* The manager may go away between the two calls: its error must not
      * end the program. */
@@ -181,7 +228,12 @@ unsigned DesktopDoubleClickTime(unsigned fallback)
         bytes.assign(data, data + count);
     if (data)
         XFree(data);
-    return ParseDoubleClickTime(bytes, fallback);
+    return bytes;
+}
+
+unsigned DesktopDoubleClickTime(unsigned fallback)
+{
+    return ParseDoubleClickTime(DesktopSettings(), fallback);
 }
 
 static long NowMs()
@@ -189,21 +241,6 @@ static long NowMs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-/* Waits for the owner's answer to one conversion request. */
-static bool WaitForSelection(Display *display, Window requestor, long deadline, XEvent &event)
-{
-    for (;;)
-    {
-        if (XCheckTypedWindowEvent(display, requestor, SelectionNotify, &event))
-            return true;
-        long left = deadline - NowMs();
-        if (left <= 0)
-            return false;
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left));
-    }
 }
 
 static std::string Latin1ToUtf8(const unsigned char *data, size_t n)
@@ -247,53 +284,252 @@ bool ClipboardIsOurs()
     return owner != None && owner == ourClipboardOwner;
 }
 
-std::string ReadClipboard(Fl_Window *window, unsigned timeoutMs)
+namespace
 {
-    Display *display = fl_display;
-    if (!window || !window->shown())
-        return std::string();
-    Window requestor = fl_xid(window);
-    Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    Atom property = XInternAtom(display, "RANQUIL_CLIPBOARD", False);
-    Atom incr = XInternAtom(display, "INCR", False);
-    const Atom targets[] = {XInternAtom(display, "UTF8_STRING", False), XA_STRING};
-    if (XGetSelectionOwner(display, clipboard) == None)
-        return std::string();
 
-    long deadline = NowMs() + timeoutMs;
-    for (Atom target : targets)
+/* Text cut short after maxBytes ends at a whole UTF-8 character. */
+void CutAtCharacter(std::string &text)
+{
+    size_t i = text.size(), following = 0;
+    while (i > 0 && following < 3 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80)
     {
-        XDeleteProperty(display, requestor, property);
-        XConvertSelection(display, clipboard, target, property, requestor, CurrentTime);
-        XFlush(display);
-        XEvent event;
-        if (!WaitForSelection(display, requestor, deadline, event))
-            return std::string();
-        if (event.xselection.property == None)
-            continue; /* the owner has no text of this kind */
+        --i;
+        ++following;
+    }
+    if (i == 0)
+        return;
+    unsigned char lead = static_cast<unsigned char>(text[i - 1]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > following + 1)
+        text.resize(i - 1);
+}
 
+/*
+ * Reads the clipboard through a window of its own, never shown, which hears
+ * only of its own properties: the answers never mix with the toolkit's
+ * events, and the toolkit never sees them (FilterEvent drops those that come
+ * too late).
+ */
+class ClipboardReader
+{
+  public:
+    explicit ClipboardReader(Display *display) : display_(display)
+    {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        window_ = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0,
+                                InputOnly, CopyFromParent, CWEventMask, &attributes);
+        clipboard_ = XInternAtom(display, "CLIPBOARD", False);
+        property_ = XInternAtom(display, "RANQUIL_CLIPBOARD", False);
+        incr_ = XInternAtom(display, "INCR", False);
+        utf8_ = XInternAtom(display, "UTF8_STRING", False);
+    }
+
+    Window Handle() const
+    {
+        return window_;
+    }
+
+    std::string Read(unsigned timeoutMs, size_t maxBytes)
+    {
+        Window owner = XGetSelectionOwner(display_, clipboard_);
+        if (owner == None)
+            return std::string();
+        /* Pastes typed while an owner kept us waiting in vain do not wait
+         * for it again, one after the other. */
+        if (owner == unanswering_)
+            return std::string();
+        for (Atom target : {utf8_, static_cast<Atom>(XA_STRING)})
+        {
+            XDeleteProperty(display_, window_, property_);
+            XConvertSelection(display_, clipboard_, target, property_, window_, CurrentTime);
+            XFlush(display_);
+            XEvent event;
+            if (!WaitFor(SelectionNotify, target, NowMs() + timeoutMs, event))
+            {
+                unanswering_ = owner;
+                return std::string();
+            }
+            if (event.xselection.property == None)
+                continue; /* the owner has no text of this kind */
+            std::string bytes;
+            if (!Take(bytes, maxBytes, timeoutMs, owner))
+                return std::string();
+            if (target == XA_STRING)
+                return Latin1ToUtf8(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                    bytes.size());
+            CutAtCharacter(bytes);
+            return bytes;
+        }
+        return std::string();
+    }
+
+    void Forget()
+    {
+        unanswering_ = None;
+    }
+
+    /* An answer that comes after we stopped waiting: its property is
+     * deleted, so that an owner in the middle of a transfer is not left
+     * waiting for that. */
+    void Late(const XEvent &event)
+    {
+        if ((event.type == SelectionNotify && event.xselection.property != None) ||
+            (event.type == PropertyNotify && event.xproperty.state == PropertyNewValue))
+            XDeleteProperty(display_, window_, property_);
+    }
+
+  private:
+    /* The property's text, the whole transfer read to its end (an
+     * incremental one too) and at most maxBytes of it kept. */
+    bool Take(std::string &out, size_t maxBytes, unsigned timeoutMs, Window owner)
+    {
+        /* What changed our property so far was the owner's answer itself. */
+        XEvent stale;
+        while (XCheckTypedWindowEvent(display_, window_, PropertyNotify, &stale))
+        {
+        }
+        bool incremental = false;
+        if (!ReadProperty(out, maxBytes, incremental))
+            return false;
+        if (!incremental)
+            return true;
+        /* Deleting the INCR property (ReadProperty did) asks for the first
+         * piece; each piece deleted asks for the next, and an empty one ends
+         * the transfer. */
+        out.clear();
+        for (;;)
+        {
+            XEvent event;
+            if (!WaitFor(PropertyNotify, None, NowMs() + timeoutMs, event))
+            {
+                unanswering_ = owner;
+                return false;
+            }
+            std::string piece;
+            bool again = false;
+            if (!ReadProperty(piece, maxBytes - std::min(maxBytes, out.size()), again))
+                return false;
+            if (lastLength_ == 0)
+                return true;
+            out += piece;
+        }
+    }
+
+    /* Reads up to maxBytes of the property and deletes it. */
+    bool ReadProperty(std::string &out, size_t maxBytes, bool &incremental)
+    {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        /* The edit box takes one short line: 64 KiB of it is more than enough,
-         * whatever the other program offers. */
-        const long kMaxLongs = 64 * 1024 / 4;
-        int status = XGetWindowProperty(display, requestor, property, 0, kMaxLongs, True,
+        long longs = static_cast<long>((maxBytes + 3) / 4);
+        int status = XGetWindowProperty(display_, window_, property_, 0, longs, False,
                                         AnyPropertyType, &type, &format, &count, &after, &data);
-        std::string text;
-        bool usable = status == Success && data && format == 8 && type != incr;
-        if (usable)
-        {
-            text = target == XA_STRING ? Latin1ToUtf8(data, count)
-                                       : std::string(reinterpret_cast<char *>(data), count);
-        }
+        XDeleteProperty(display_, window_, property_);
+        XFlush(display_);
+        bool ok = status == Success && (format == 8 || type == incr_);
+        incremental = ok && type == incr_;
+        lastLength_ = count + after;
+        if (ok && !incremental && data)
+            out.assign(reinterpret_cast<char *>(data), std::min<size_t>(count, maxBytes));
         if (data)
             XFree(data);
-        if (usable)
-            return text;
+        return ok;
     }
-    return std::string();
+
+    /* Waits for an event of our window: a SelectionNotify for target, or a
+     * new value of our property. */
+    bool WaitFor(int type, Atom target, long deadline, XEvent &event)
+    {
+        for (;;)
+        {
+            while (XCheckTypedWindowEvent(display_, window_, type, &event))
+            {
+                if (type == SelectionNotify && event.xselection.target == target &&
+                    event.xselection.selection == clipboard_)
+                    return true;
+                if (type == PropertyNotify && event.xproperty.atom == property_ &&
+                    event.xproperty.state == PropertyNewValue)
+                    return true;
+            }
+            long left = deadline - NowMs();
+            if (left <= 0)
+                return false;
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left));
+            XEventsQueued(display_, QueuedAfterReading);
+        }
+    }
+
+    Display *display_;
+    Window window_ = None;
+    Atom clipboard_, property_, incr_, utf8_;
+    Window unanswering_ = None; /* the owner that did not answer us */
+    unsigned long lastLength_ = 0;
+};
+
+ClipboardReader *clipboardReader = nullptr;
+
+} // namespace
+
+std::string ReadClipboard(unsigned timeoutMs, size_t maxBytes)
+{
+    if (!clipboardReader)
+        clipboardReader = new ClipboardReader(fl_display);
+    return clipboardReader->Read(timeoutMs, maxBytes);
+}
+
+void ForgetUnansweredClipboard()
+{
+    if (clipboardReader)
+        clipboardReader->Forget();
+}
+
+/* Sees each X event before the toolkit does. */
+static int FilterEvent(void *event, void *)
+{
+    const XEvent &e = *static_cast<const XEvent *>(event);
+    if (clipboardReader && e.xany.window == clipboardReader->Handle())
+    {
+        clipboardReader->Late(e);
+        return 1; /* ours alone */
+    }
+    /* Our own hide() forgets the window before its X window goes, so a
+     * shown window whose X window is destroyed lost it to another program. */
+    if (e.type == DestroyNotify && e.xdestroywindow.event == e.xdestroywindow.window && windowLost)
+    {
+        Fl_Window *window = fl_find(e.xdestroywindow.window);
+        if (window && window->shown())
+        {
+            windowLost(window, windowLostData);
+            return 1; /* not a close of the window, which the toolkit would take it for */
+        }
+    }
+    return 0;
+}
+
+void WatchForDestroyedWindows(void (*lost)(Fl_Window *window, void *data), void *data)
+{
+    windowLost = lost;
+    windowLostData = data;
+}
+
+std::string DisplayName()
+{
+    const char *name = DisplayString(fl_display);
+    return name ? name : "";
+}
+
+unsigned long XWindowOf(Fl_Window *window)
+{
+    return window && window->shown() ? fl_xid(window) : 0;
+}
+
+unsigned long BackBufferOf(Fl_Window *window)
+{
+    Fl_X *x = window && window->shown() ? Fl_X::i(window) : nullptr;
+    return x ? x->other_xid : 0;
 }
 
 /* Whether a window manager that follows the desktop conventions runs. */

@@ -1,8 +1,9 @@
 /*
  * What the front end asks of the X desktop directly, beside the toolkit:
  * the connection itself (with a clear message when there is none), the
- * desktop's double-click time, the window manager's hints, and reading the
- * clipboard while the program waits for the answer.
+ * desktop's double-click time, the window manager's hints, reading the
+ * clipboard while the program waits for the answer, and windows that other
+ * programs destroy.
  *
  * The X headers stay inside x_desktop.cpp: their macros (None, Status, ...)
  * would clash with ordinary names elsewhere.
@@ -11,6 +12,7 @@
 #ifndef FLTK_X_DESKTOP_H
 #define FLTK_X_DESKTOP_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +24,9 @@ namespace fltkfe
 
 /*
  * Connects to the X display named by $DISPLAY and hands the connection to
- * the toolkit. On failure, returns false and sets message to one line that
- * says which display was tried.
+ * the toolkit; from then on an X protocol error does not end the program.
+ * On failure, returns false and sets message to one line that says which
+ * display was tried.
  */
 bool OpenDesktop(std::string &message);
 
@@ -42,6 +45,15 @@ unsigned DesktopDoubleClickTime(unsigned fallback);
  * when they do not hold a sound "Net/DoubleClickTime" entry. */
 unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fallback);
 
+/* The bytes of the settings manager's XSETTINGS property; empty when no
+ * manager runs or it has none. */
+std::vector<uint8_t> DesktopSettings();
+
+/* An integer entry of the bytes of an XSETTINGS property; false when they
+ * hold none of that name, or are not sound up to it. */
+bool FindIntegerSetting(const std::vector<uint8_t> &settings, const std::string &name,
+                        int32_t &value);
+
 /* The X server's time of the event being handled, in milliseconds. */
 unsigned EventTimeMs();
 
@@ -53,12 +65,35 @@ void CopyToClipboard(const std::string &utf8);
 bool ClipboardIsOurs();
 
 /*
- * The clipboard's text as UTF-8, asked of its owner through one of our
- * shown windows. Waits at most timeoutMs for the answer and handles no
- * other event meanwhile: those stay queued for the toolkit. Empty when the
- * clipboard is empty, holds no text, or the owner does not answer.
+ * The clipboard's text as UTF-8, asked of its owner. Each answer (the first,
+ * and each piece of an incremental transfer) is awaited at most timeoutMs;
+ * no other event is handled meanwhile: those stay queued for the toolkit. A
+ * transfer is read to its end, so that its owner is never left waiting, and
+ * at most maxBytes of it kept (cut at a whole character). Empty when the
+ * clipboard is empty, holds no text, or its owner does not answer; an owner
+ * that did not answer is not asked again (each such paste would wait anew)
+ * until ForgetUnansweredClipboard.
  */
-std::string ReadClipboard(Fl_Window *requestor, unsigned timeoutMs);
+std::string ReadClipboard(unsigned timeoutMs, size_t maxBytes);
+
+/* The program has waited for the user's next input: a paste from now on
+ * asks an owner that did not answer once more. */
+void ForgetUnansweredClipboard();
+
+/*
+ * From the event loop, calls lost(window, data) when another program has
+ * destroyed the X window of a shown toolkit window (its X errors end
+ * nothing): the window is to be shown again.
+ */
+void WatchForDestroyedWindows(void (*lost)(Fl_Window *window, void *data), void *data);
+
+/* The name of the display in use, for another connection to it. */
+std::string DisplayName();
+
+/* A shown window's X window, and the back buffer it is drawn into (0 when
+ * it has none yet). */
+unsigned long XWindowOf(Fl_Window *window);
+unsigned long BackBufferOf(Fl_Window *window);
 
 /*
  * Tells the window manager which functions a shown window offers: moving

@@ -54,10 +54,12 @@ struct Sizes
 {
     double scale = 1.0;
     int pictureScale = 1;       /* the whole factor by which pictures grow */
+    int line = 1;               /* a line, a ring of an edge, an underline, the caret */
     int edge = 2;               /* a raised or sunken edge: two rings */
     int markSize = 13;          /* the radio circle and the check box square */
     int labelGap = 4;           /* between a mark and its label */
     int groupCaptionIndent = 8; /* a group box's caption from its left edge */
+    int groupCaptionPad = 2;    /* the caption's background beyond its text */
     int listTextIndent = 2;     /* a list item's text from the row's left */
     int popupTextIndent = 17;   /* a pop-up item's text, room for a check mark */
     int popupHintMargin = 10;   /* a pop-up item's right-hand text from the right */
@@ -170,11 +172,6 @@ class Painter
      */
     void PaintFrame(Surface &surface, const core::Dialog &dialog, const WindowFrame &frame,
                     bool active, int dx, int dy);
-
-    PictureCache &Pictures()
-    {
-        return pictures_;
-    }
 
   private:
     Sizes sizes_;

@@ -1,11 +1,13 @@
 /*
  * The case-insensitive comparison behind lstrcmpiA.
  *
- * Names are compared by ICU's collator for the user's locale at secondary
- * strength: case is ignored, accents count after the letters ("eclair" <
- * "éclair" < "ezra"). It is a word sort: the apostrophe, the hyphen and the
- * two dashes weigh nothing while the rest of the names differ, and decide
- * only between names that are otherwise equal ("coop" < "co-op" < "cop").
+ * Names are compared by the system's collator for the user's locale (ICU's
+ * on the desktop, the browser's in the web page: text/unicode_services.h)
+ * at secondary strength: case is ignored, accents count after the letters
+ * ("eclair" < "éclair" < "ezra"). It is a word sort: the apostrophe, the
+ * hyphen and the two dashes weigh nothing while the rest of the names
+ * differ, and decide only between names that are otherwise equal
+ * ("coop" < "co-op" < "cop").
  * The space and the other punctuation come before digits, digits before
  * letters.
  *
@@ -23,7 +25,7 @@ namespace text
 {
 
 /*
- * The ICU locale that a POSIX environment names for collation: the first
+ * The locale that a POSIX environment names for collation: the first
  * set and non-empty of LC_ALL, LC_COLLATE and LANG, without its code set
  * (".UTF-8") and modifier ("@euro"). "C", "POSIX" and nothing at all give
  * "", the root locale. Null pointers stand for unset variables.
@@ -34,7 +36,7 @@ std::string CollationLocaleFrom(const char *lcAll, const char *lcCollate, const 
 std::string CollationLocaleFromEnvironment();
 
 /*
- * Compares with the collator of the given ICU locale ("" for root) from
+ * Compares with the collator of the given locale ("" for root) from
  * now on, whatever the environment says. For tests and tools.
  */
 void SetCollationLocale(const std::string &locale);

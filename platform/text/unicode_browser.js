@@ -1,8 +1,9 @@
 /*
  * The browser's Unicode services, for unicode_browser.cpp: the collator of
- * the reader's locale (Intl.Collator at accent strength) and the composed
- * form (String.prototype.normalize). Texts come in as UTF-16 in the
- * program's memory.
+ * the reader's locale (Intl.Collator at accent strength), the ranking of the
+ * code page's characters with it, and the composed form
+ * (String.prototype.normalize). Texts come in as UTF-16 in the program's
+ * memory.
  */
 
 mergeInto(LibraryManager.library, {
@@ -36,6 +37,16 @@ mergeInto(LibraryManager.library, {
             }
             return 'en';
         },
+
+        /* The collator of a tag at a strength: 'base' (letters) or 'accent'. */
+        open: function(tag, sensitivity) {
+            return new Intl.Collator(tag, {
+                usage: 'sort',
+                sensitivity: sensitivity,
+                ignorePunctuation: false,
+                numeric: false,
+            });
+        },
     },
 
     /* Opens the collator of a locale: its number, or -1 without Intl. */
@@ -44,13 +55,8 @@ mergeInto(LibraryManager.library, {
         if (typeof Intl !== 'object' || typeof Intl.Collator !== 'function') {
             return -1;
         }
-        var collator = new Intl.Collator(RanquilText.tag(UTF8ToString(localePointer)), {
-            usage: 'sort',
-            sensitivity: 'accent',
-            ignorePunctuation: false,
-            numeric: false,
-        });
-        RanquilText.collators.push(collator);
+        var tag = RanquilText.tag(UTF8ToString(localePointer));
+        RanquilText.collators.push({tag: tag, accent: RanquilText.open(tag, 'accent')});
         return RanquilText.collators.length - 1;
     },
 
@@ -62,8 +68,93 @@ mergeInto(LibraryManager.library, {
     /* Compares two UTF-16 texts: < 0, 0 or > 0. */
     ranquil_collator_compare__deps: ['$RanquilText'],
     ranquil_collator_compare: function(handle, a, aLength, b, bLength) {
-        return RanquilText.collators[handle].compare(RanquilText.read(a, aLength),
-                                                     RanquilText.read(b, bLength));
+        return RanquilText.collators[handle].accent.compare(RanquilText.read(a, aLength),
+                                                            RanquilText.read(b, bLength));
+    },
+
+    /*
+     * Ranks the 256 characters of the code page (UTF-16 at chars) with the
+     * collator, for comparing names without it. For each character:
+     *   primary[i]    its rank among the letters (and other non-ignorable
+     *                 characters), from 1; 0 if it weighs nothing;
+     *   secondary[i]  its rank among the characters of the same primary
+     *                 rank, by their accents, from 1;
+     *   special[i]    1 if one rank cannot place it: a character that
+     *                 stands for several (an expansion: "ss" for the sharp s,
+     *                 "1/2" for the half) or that weighs only as an accent.
+     * contraction[256 * i + j] is 1 where the letters i and j together sort
+     * as one (a contraction: "ch" in Czech, "aa" in Danish).
+     * Returns 1 if the locale compares accents from the end of the name
+     * backwards (Canadian French), else 0.
+     */
+    ranquil_collator_rank__deps: ['$RanquilText'],
+    ranquil_collator_rank: function(handle, chars, primary, secondary, special, contraction) {
+        var accent = RanquilText.collators[handle].accent;
+        var base = RanquilText.open(RanquilText.collators[handle].tag, 'base');
+        var text = RanquilText.read(chars, 256);
+        HEAPU16.fill(0, primary >> 1, (primary >> 1) + 256);
+        HEAPU8.fill(0, secondary, secondary + 256);
+        HEAPU8.fill(0, special, special + 256);
+        HEAPU8.fill(0, contraction, contraction + 65536);
+
+        var ranked = [];
+        for (var i = 0; i < 256; ++i) {
+            if (accent.compare(text[i], '') === 0) {
+                continue; // weighs nothing
+            }
+            if (base.compare(text[i], '') === 0) {
+                HEAPU8[special + i] = 1; // an accent alone
+                continue;
+            }
+            ranked.push(i);
+        }
+        ranked.sort(function(i, j) {
+            return base.compare(text[i], text[j]) || accent.compare(text[i], text[j]);
+        });
+
+        // Equal letters share a primary rank, equal accents among them a
+        // secondary one. A character that sorts between a simple one, c,
+        // and c followed by the highest character (U+FFFF) starts with c
+        // and goes on: an expansion.
+        var rank = 0;
+        var accentRank = 0;
+        var simple = -1; // the last character that one rank places
+        for (var k = 0; k < ranked.length; ++k) {
+            var i = ranked[k];
+            var previous = k > 0 ? ranked[k - 1] : -1;
+            if (previous < 0 || base.compare(text[previous], text[i]) !== 0) {
+                ++rank;
+                accentRank = 1;
+            } else if (accent.compare(text[previous], text[i]) !== 0) {
+                ++accentRank;
+            }
+            HEAPU16[(primary >> 1) + i] = rank;
+            HEAPU8[secondary + i] = accentRank;
+            if (simple >= 0 && base.compare(text[simple], text[i]) !== 0 &&
+                base.compare(text[i], text[simple] + '\uFFFF') < 0) {
+                HEAPU8[special + i] = 1;
+            } else {
+                simple = i;
+            }
+        }
+
+        // Two letters that sort after the first followed by U+FFFF sort as
+        // one.
+        var letters = ranked.filter(function(i) {
+            return /\p{L}/u.test(text[i]) && !HEAPU8[special + i];
+        });
+        letters.forEach(function(i) {
+            var highest = text[i] + '\uFFFF';
+            letters.forEach(function(j) {
+                if (base.compare(text[i] + text[j], highest) > 0) {
+                    HEAPU8[contraction + 256 * i + j] = 1;
+                }
+            });
+        });
+
+        // Accents weigh from the end backwards where "e\u00E9" sorts after
+        // "\u00E9e".
+        return accent.compare('e\u00E9', '\u00E9e') > 0 ? 1 : 0;
     },
 
     /*

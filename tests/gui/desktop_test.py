@@ -57,13 +57,15 @@ def wait_for(condition, what, timeout=10.0, interval=0.05):
 
 
 class Desktop:
-    """An Xvfb of our own, on the first free display number."""
+    """An Xvfb of our own, on the first free display number, whose screen
+    has the platform's logical 96 dots per inch unless told otherwise."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, dpi=96):
+        self.width, self.height = width, height
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+             "%dx%dx24" % (width, height), "-dpi", str(dpi), "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -167,7 +169,7 @@ class Desktop:
     def screenshot(self):
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
                               env=self.env, capture_output=True, timeout=30, check=True).stdout
-        return Screen(data, SCREEN_W, SCREEN_H)
+        return Screen(data, self.width, self.height)
 
 
 class Screen:
@@ -192,16 +194,25 @@ class Program:
     """The native program in a desktop, with the geometry that its dialog
     font gives the templates."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, **popen):
         self.desktop = desktop
         metrics = desktop.run(METRICS)
         values = dict(item.split("=", 1) for item in re.findall(r"(\w+=[^ \n]+)", metrics))
         self.cx, self.cy = int(values["cx"]), int(values["cy"])
         others = set(desktop.windows("Ranquil!"))
-        self.process = subprocess.Popen([PROGRAM], env=desktop.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
-        self.main = wait_for(lambda: [w for w in desktop.windows("Ranquil!") if w not in others],
-                             "the main window")[0]
+        popen.setdefault("env", desktop.env)
+        self.process = subprocess.Popen([PROGRAM], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True, **popen)
+        try:
+            self.main = wait_for(
+                lambda: [w for w in desktop.windows("Ranquil!") if w not in others],
+                "the main window")[0]
+        except AssertionError:
+            running = self.process.poll() is None
+            self.stop()
+            raise AssertionError("no main window; the program %s; its errors: %r" % (
+                "was still running" if running else
+                "had ended with exit code %s" % self.process.returncode, self.errors))
         x, y, w, h = desktop.geometry(self.main)
         # The client area lies below the menu bar, at the bottom of the window.
         self.client = (x, y + h - self.px_y(MAIN_DIALOG[3]))
@@ -240,7 +251,8 @@ class Program:
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
-        self.process.communicate()
+        if self.process.stderr and not self.process.stderr.closed:
+            self.errors = self.process.communicate()[1]
 
 
 class DesktopTest(unittest.TestCase):

@@ -366,13 +366,15 @@ TEST_F(BuiltExecutable, IconIsTheOneImageOfTheIconFile)
 
 TEST_F(BuiltExecutable, VersionBlockMatchesTheTable)
 {
+    using res::FixedFileInfo;
+    using res::VersionBlock;
     const res::ResourceEntry &entry = Resource(res::RT_VERSION, 1);
     VersionBlock root;
-    ASSERT_TRUE(ParseVersionBlock(entry.data, entry.size, root));
+    ASSERT_TRUE(res::ParseVersionBlock(entry.data, entry.size, root));
     EXPECT_EQ(Text(root.key), "VS_VERSION_INFO");
 
     FixedFileInfo fixed;
-    ASSERT_TRUE(ReadFixedFileInfo(root, fixed));
+    ASSERT_TRUE(res::ReadFixedFileInfo(root, fixed));
     EXPECT_EQ(Hex(fixed.signature), Hex(0xFEEF04BD));
     EXPECT_EQ(Hex(fixed.structVersion), Hex(0x00010000));
     EXPECT_EQ(std::make_tuple(Hex(fixed.fileVersionMS), Hex(fixed.fileVersionLS)),

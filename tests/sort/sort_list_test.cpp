@@ -14,54 +14,13 @@
 #include <vector>
 
 #include "core/core.h"
+#include "no_screen.h"
 #include "ranquil.h"
 #include "resource_ids.h"
 #include "sort_table.h"
 
 namespace
 {
-
-/* A front end that shows nothing and has no input. */
-class NoScreen : public core::FrontEnd
-{
-  public:
-    bool WaitForInput() override
-    {
-        return false;
-    }
-    int BaseUnitX() const override
-    {
-        return 7;
-    }
-    int BaseUnitY() const override
-    {
-        return 13;
-    }
-    int TextWidth(const std::string &ansi) const override
-    {
-        return 6 * static_cast<int>(ansi.size());
-    }
-    int TextHeight() const override
-    {
-        return 13;
-    }
-    std::string GetClipboard() override
-    {
-        return std::string();
-    }
-    void SetClipboard(const std::string &) override
-    {
-    }
-    void WindowOpened(core::Dialog *) override
-    {
-    }
-    void WindowClosed(core::Dialog *) override
-    {
-    }
-    void Repaint(core::Dialog *) override
-    {
-    }
-};
 
 INT_PTR CALLBACK HostProc(HWND, UINT msg, WPARAM, LPARAM)
 {

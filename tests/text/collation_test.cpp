@@ -153,6 +153,32 @@ TEST_F(Collation, FollowsTheLocaleAndKeepsTheWordSortInIt)
     ExpectAscending({"Oneal", "ONeil", "O'Neil"});
 }
 
+TEST_F(Collation, PlacesLettersThatStandForSeveralAndLettersThatSortAsOne)
+{
+    // Root: a ligature sorts as its letters with an accent's weight; the
+    // sharp s as "ss"; the ellipsis and the trade mark sign as their parts.
+    ExpectAscending({"ae", "\xE6", "af"});
+    ExpectAscending({"Oe", "\x9C", "of"});
+    ExpectAscending({"Masse",
+                     "Ma\xDF"
+                     "e",
+                     "Mast"});
+    ExpectAscending({"a..", "a\x85", "a...a"});
+    EXPECT_EQ(lstrcmpiA("TM", "\x99"), 0);
+    EXPECT_EQ(lstrcmpiA("Wait...", "wait\x85"), 0);
+
+    // Czech: "ch" is one letter, after "h".
+    text::SetCollationLocale("cs");
+    ExpectAscending({"hz", "cha", "chz", "ia"});
+    ExpectAscending({"c-h", "cz", "h"}); // a mark between them keeps two letters
+
+    // Danish: "aa" is "\xE5", the last letter.
+    text::SetCollationLocale("da");
+    ExpectAscending({"zz", "\xE6", "\xF8", "\xE5"});
+    EXPECT_EQ(lstrcmpiA("Aase", "\xC5se"), 0);
+    ExpectAscending({"a-ab", "a-az", "aab"});
+}
+
 TEST(CollationLocale, ComesFromTheFirstSetVariable)
 {
     struct Case

@@ -4,13 +4,16 @@
  * VarFileInfo), and the fixed part at its root.
  */
 
-#ifndef RANQUIL_TESTS_VERSION_BLOCK_H
-#define RANQUIL_TESTS_VERSION_BLOCK_H
+#ifndef RANQUIL_VERSION_BLOCK_H
+#define RANQUIL_VERSION_BLOCK_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace res
+{
 
 struct VersionBlock
 {
@@ -33,5 +36,11 @@ struct FixedFileInfo
 
 bool ParseVersionBlock(const uint8_t *data, size_t size, VersionBlock &out);
 bool ReadFixedFileInfo(const VersionBlock &root, FixedFileInfo &out);
+
+/* A text of the first string table under StringFileInfo ("ProductName",
+ * "ProductVersion", ...); empty when there is none. */
+std::u16string VersionString(const VersionBlock &root, const std::u16string &key);
+
+} // namespace res
 
 #endif

@@ -1,5 +1,8 @@
 #include "version_block.h"
 
+namespace res
+{
+
 namespace
 {
 
@@ -121,3 +124,16 @@ bool ReadFixedFileInfo(const VersionBlock &root, FixedFileInfo &out)
            fields[7], fields[8], fields[9], fields[10], fields[11], fields[12]};
     return true;
 }
+
+std::u16string VersionString(const VersionBlock &root, const std::u16string &key)
+{
+    const VersionBlock *files = root.Child(u"StringFileInfo");
+    if (files == nullptr || files->children.empty())
+    {
+        return std::u16string();
+    }
+    const VersionBlock *s = files->children[0].Child(key);
+    return s != nullptr && s->type == 1 ? s->Text() : std::u16string();
+}
+
+} // namespace res

@@ -1,0 +1,648 @@
+#include "classic.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace look
+{
+
+void HorizontalLine(const Look &g, int x0, int x1, int y, COLORREF colour)
+{
+    int left = std::min(x0, x1);
+    int right = std::max(x0, x1);
+    g.surface.Fill(Rect{left, y, right - left + 1, g.sizes.line}, colour);
+}
+
+void VerticalLine(const Look &g, int x, int y0, int y1, COLORREF colour)
+{
+    int top = std::min(y0, y1);
+    int bottom = std::max(y0, y1);
+    g.surface.Fill(Rect{x, top, g.sizes.line, bottom - top + 1}, colour);
+}
+
+void DrawRectOutline(const Look &g, const Rect &r, COLORREF colour)
+{
+    if (IsEmpty(r))
+        return;
+    int t = g.sizes.line;
+    HorizontalLine(g, r.x, Right(r) - 1, r.y, colour);
+    HorizontalLine(g, r.x, Right(r) - 1, Bottom(r) - t, colour);
+    VerticalLine(g, r.x, r.y, Bottom(r) - 1, colour);
+    VerticalLine(g, Right(r) - t, r.y, Bottom(r) - 1, colour);
+}
+
+void DrawFrame(const Look &g, const Rect &r, COLORREF topLeft, COLORREF bottomRight)
+{
+    if (IsEmpty(r))
+        return;
+    int t = g.sizes.line;
+    HorizontalLine(g, r.x, Right(r) - 1 - t, r.y, topLeft);
+    VerticalLine(g, r.x, r.y, Bottom(r) - 1 - t, topLeft);
+    HorizontalLine(g, r.x, Right(r) - 1, Bottom(r) - t, bottomRight);
+    VerticalLine(g, Right(r) - t, r.y, Bottom(r) - 1, bottomRight);
+}
+
+void DrawRaisedEdge(const Look &g, const Rect &r)
+{
+    const Palette &p = g.palette;
+    DrawFrame(g, r, p.highlight, p.darkShadow);
+    DrawFrame(g, Inset(r, g.sizes.line), p.light, p.shadow);
+}
+
+void DrawSunkenEdge(const Look &g, const Rect &r)
+{
+    const Palette &p = g.palette;
+    DrawFrame(g, r, p.shadow, p.highlight);
+    DrawFrame(g, Inset(r, g.sizes.line), p.darkShadow, p.light);
+}
+
+void DrawEtchedFrame(const Look &g, const Rect &r)
+{
+    int t = g.sizes.line;
+    if (r.width < 2 * t || r.height < 2 * t)
+        return;
+    const Palette &p = g.palette;
+    DrawRectOutline(g, Rect{r.x, r.y, r.width - t, r.height - t}, p.shadow);
+    HorizontalLine(g, r.x + t, Right(r) - 1 - 2 * t, r.y + t, p.highlight);
+    VerticalLine(g, r.x + t, r.y + t, Bottom(r) - 1 - 2 * t, p.highlight);
+    HorizontalLine(g, r.x, Right(r) - 1, Bottom(r) - t, p.highlight);
+    VerticalLine(g, Right(r) - t, r.y, Bottom(r) - 1, p.highlight);
+}
+
+void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour)
+{
+    if (IsEmpty(r))
+        return;
+    /* Dots of half a step, on every other place of the screen's own grid of
+     * them, so that neighbouring marks line up. */
+    int dot = std::max(1, g.sizes.focusDotStep / 2);
+    auto lit = [dot](int x, int y) { return ((x / dot + y / dot) & 1) == 0; };
+    auto point = [&](int x, int y) { g.surface.Fill(Rect{x, y, 1, 1}, colour); };
+    for (int i = 0; i < dot; ++i)
+    {
+        int top = r.y + i;
+        int bottom = Bottom(r) - 1 - i;
+        for (int x = r.x; x < Right(r); ++x)
+        {
+            if (lit(x, top))
+                point(x, top);
+            if (bottom > top && lit(x, bottom))
+                point(x, bottom);
+        }
+    }
+    for (int y = r.y + dot; y < Bottom(r) - dot; ++y)
+    {
+        for (int i = 0; i < dot; ++i)
+        {
+            int left = r.x + i;
+            int right = Right(r) - 1 - i;
+            if (lit(left, y))
+                point(left, y);
+            if (right > left && lit(right, y))
+                point(right, y);
+        }
+    }
+}
+
+std::string StripMnemonic(std::string_view label)
+{
+    std::string out;
+    out.reserve(label.size());
+    for (size_t i = 0; i < label.size(); ++i)
+    {
+        if (label[i] == '&')
+        {
+            if (i + 1 < label.size() && label[i + 1] == '&')
+            {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += label[i];
+    }
+    return out;
+}
+
+/* The length of the UTF-8 sequence that starts with this byte. */
+static int Utf8Length(unsigned char lead)
+{
+    if (lead < 0xC0)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    return 4;
+}
+
+MnemonicPlace FindMnemonic(std::string_view label)
+{
+    MnemonicPlace place;
+    int offset = 0;
+    for (size_t i = 0; i < label.size(); ++i)
+    {
+        if (label[i] == '&')
+        {
+            if (i + 1 < label.size() && label[i + 1] == '&')
+            {
+                ++offset;
+                ++i;
+                continue;
+            }
+            if (i + 1 < label.size() && place.offset < 0)
+            {
+                place.offset = offset;
+                place.length = std::min<int>(Utf8Length(static_cast<unsigned char>(label[i + 1])),
+                                             static_cast<int>(label.size() - i - 1));
+            }
+            continue;
+        }
+        ++offset;
+    }
+    return place;
+}
+
+int LabelWidth(const Look &g, std::string_view label)
+{
+    return g.surface.Measure(StripMnemonic(label));
+}
+
+static void DrawLabelOnce(const Look &g, int x, int y, const std::string &text,
+                          const MnemonicPlace &mnemonic, COLORREF colour)
+{
+    int baseline = y + g.font.ascent;
+    g.surface.DrawText(x, baseline, text, colour);
+    if (mnemonic.offset >= 0)
+    {
+        std::string_view run(text);
+        int before = g.surface.Measure(run.substr(0, static_cast<size_t>(mnemonic.offset)));
+        int width = g.surface.Measure(
+            run.substr(static_cast<size_t>(mnemonic.offset), static_cast<size_t>(mnemonic.length)));
+        int x0 = x + before;
+        int x1 = x + before + width - 1;
+        if (x1 >= x0)
+            HorizontalLine(g, x0, x1, baseline + 1, colour);
+    }
+}
+
+int DrawLabel(const Look &g, int x, int y, std::string_view label, COLORREF colour, bool enabled)
+{
+    std::string text = StripMnemonic(label);
+    MnemonicPlace mnemonic = FindMnemonic(label);
+    if (enabled)
+    {
+        DrawLabelOnce(g, x, y, text, mnemonic, colour);
+    }
+    else
+    {
+        int d = g.sizes.line;
+        DrawLabelOnce(g, x + d, y + d, text, mnemonic, g.palette.highlight);
+        DrawLabelOnce(g, x, y, text, mnemonic, g.palette.grayText);
+    }
+    return g.surface.Measure(text);
+}
+
+void DrawPushButton(const Look &g, const Rect &r, std::string_view label, const PushButtonState &s)
+{
+    if (IsEmpty(r))
+        return;
+    const Palette &p = g.palette;
+    const Sizes &z = g.sizes;
+    Rect inner = r;
+    bool framed = s.isDefault || s.pressed;
+    if (framed)
+    {
+        DrawRectOutline(g, r, p.darkShadow);
+        inner = Inset(r, z.line);
+    }
+    g.surface.Fill(inner, p.face);
+    if (s.pressed)
+        DrawRectOutline(g, inner, p.shadow);
+    else
+        DrawRaisedEdge(g, inner);
+
+    {
+        ClipScope clip(g.surface, Inset(inner, z.edge));
+        int shift = s.pressed ? z.line : 0;
+        int tx = r.x + (r.width - LabelWidth(g, label)) / 2 + shift;
+        int ty = r.y + (r.height - g.font.lineHeight) / 2 + shift;
+        DrawLabel(g, tx, ty, label, p.buttonText, s.enabled);
+    }
+
+    if (s.focused)
+        DrawFocusRect(g, Inset(r, z.edge + z.line + (framed ? z.line : 0)), p.buttonText);
+}
+
+void DrawGroupBox(const Look &g, const Rect &r, std::string_view label, bool enabled,
+                  COLORREF textBack, COLORREF textColour)
+{
+    const Sizes &z = g.sizes;
+    int lineHeight = g.font.lineHeight;
+    int top = r.y + lineHeight / 2;
+    DrawEtchedFrame(g, Rect{r.x, top, r.width, Bottom(r) - top});
+    if (StripMnemonic(label).empty())
+        return;
+    int width = std::min(LabelWidth(g, label), r.width - 2 * z.groupCaptionIndent);
+    if (width <= 0)
+        return;
+    int tx = r.x + z.groupCaptionIndent;
+    Rect back{tx - z.groupCaptionPad, r.y, width + 2 * z.groupCaptionPad, lineHeight};
+    g.surface.Fill(back, textBack);
+    ClipScope clip(g.surface, back);
+    DrawLabel(g, tx, r.y, label, textColour, enabled);
+}
+
+/* Draws a picture of letter rows, rasterized once for its colours and size. */
+static void DrawPicture(const Look &g, int x, int y, const char *const *rows, int count,
+                        const std::vector<Shade> &shades)
+{
+    const Image &image = g.pictures.Get(rows, count, shades, g.sizes.pictureScale);
+    if (image.width > 0 && image.height > 0)
+        g.surface.DrawImage(x, y, image.width, image.height, image.pixels.data());
+}
+
+static void DrawMarkLabel(const Look &g, const Rect &r, std::string_view label, const CheckState &s,
+                          COLORREF textBack, COLORREF textColour)
+{
+    const Sizes &z = g.sizes;
+    int lineHeight = g.font.lineHeight;
+    int tx = r.x + z.markSize + z.labelGap;
+    int ty = r.y + (r.height - lineHeight) / 2;
+    int width = std::min(LabelWidth(g, label), Right(r) - tx);
+    if (width <= 0)
+        return;
+    {
+        ClipScope clip(g.surface, Rect{tx, r.y, Right(r) - tx, r.height});
+        g.surface.Fill(Rect{tx, ty, width, lineHeight}, textBack);
+        DrawLabel(g, tx, ty, label, textColour, s.enabled);
+    }
+    if (s.focused)
+        DrawFocusRect(g, Rect{tx - z.line, ty, width + 2 * z.line, lineHeight + z.line},
+                      textColour);
+}
+
+static const char *const kRadioCircle[] = {
+    "....SSSS....", "..SSDDDDSS..", ".SDDWWWWDDH.", ".SDWWWWWWLH.", "SDWWWWWWWWLH", "SDWWWWWWWWLH",
+    "SDWWWWWWWWLH", "SDWWWWWWWWLH", ".SDWWWWWWLH.", ".HLLWWWWLLH.", "..HHLLLLHH..", "....HHHH....",
+};
+static const char *const kRadioDot[] = {
+    "............", "............", "............", "............",
+    ".....XX.....", "....XXXX....", "....XXXX....", ".....XX.....",
+};
+static const char *const kTick[] = {
+    "......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X....",
+};
+constexpr int kRadioRows = 12;
+constexpr int kTickRows = 7;
+
+void DrawRadioButton(const Look &g, const Rect &r, std::string_view label, const CheckState &s,
+                     COLORREF background, COLORREF textBack, COLORREF textColour)
+{
+    const Palette &p = g.palette;
+    g.surface.Fill(r, background);
+    int mx = r.x;
+    int my = r.y + (r.height - kRadioRows * g.sizes.pictureScale) / 2;
+    COLORREF inside = (s.enabled && !s.pressed) ? p.window : p.face;
+    DrawPicture(
+        g, mx, my, kRadioCircle, kRadioRows,
+        {{'S', p.shadow}, {'D', p.darkShadow}, {'H', p.highlight}, {'L', p.light}, {'W', inside}});
+    if (s.checked)
+        DrawPicture(g, mx, my, kRadioDot, 8, {{'X', s.enabled ? p.windowText : p.grayText}});
+    DrawMarkLabel(g, r, label, s, textBack, textColour);
+}
+
+void DrawCheckBox(const Look &g, const Rect &r, std::string_view label, const CheckState &s,
+                  COLORREF background, COLORREF textBack, COLORREF textColour)
+{
+    const Palette &p = g.palette;
+    const Sizes &z = g.sizes;
+    g.surface.Fill(r, background);
+    Rect box{r.x, r.y + (r.height - z.markSize) / 2, z.markSize, z.markSize};
+    DrawSunkenEdge(g, box);
+    g.surface.Fill(Inset(box, z.edge), (s.enabled && !s.pressed) ? p.window : p.face);
+    if (s.checked)
+    {
+        int inset = (z.markSize - kTickRows * z.pictureScale) / 2;
+        DrawPicture(g, box.x + inset, box.y + inset, kTick, kTickRows,
+                    {{'X', s.enabled ? p.windowText : p.grayText}});
+    }
+    DrawMarkLabel(g, r, label, s, textBack, textColour);
+}
+
+/* A solid triangle of a scroll bar arrow, pointing up or down, centred in
+ * r; its size follows the button's. */
+static void DrawArrowGlyph(const Look &g, const Rect &r, bool up, COLORREF colour)
+{
+    int half = std::max(1, std::min(r.width, r.height) / 4); /* rows of the triangle */
+    int cx = r.x + r.width / 2;
+    int top = r.y + (r.height - half) / 2;
+    for (int row = 0; row < half; ++row)
+    {
+        int reach = up ? row : half - 1 - row;
+        g.surface.Fill(Rect{cx - reach - 1, top + row, 2 * reach + 1, 1}, colour);
+    }
+}
+
+static void DrawArrowButton(const Look &g, const Rect &r, bool up, bool pressed, bool enabled)
+{
+    const Palette &p = g.palette;
+    int d = g.sizes.line;
+    g.surface.Fill(r, p.face);
+    int shift = 0;
+    if (pressed)
+    {
+        DrawRectOutline(g, r, p.shadow);
+        shift = d;
+    }
+    else
+    {
+        DrawRaisedEdge(g, r);
+    }
+    Rect glyph{r.x + shift, r.y + shift, r.width, r.height};
+    if (enabled)
+    {
+        DrawArrowGlyph(g, glyph, up, p.buttonText);
+    }
+    else
+    {
+        DrawArrowGlyph(g, Rect{glyph.x + d, glyph.y + d, glyph.width, glyph.height}, up,
+                       p.highlight);
+        DrawArrowGlyph(g, glyph, up, p.shadow);
+    }
+}
+
+/* The scroll bar's track: a checkerboard of the lit edge and the face, or
+ * of black and the shaded edge where the mouse holds it down. */
+static void DrawTrack(const Look &g, const Rect &r, bool pressed)
+{
+    if (IsEmpty(r))
+        return;
+    const Palette &p = g.palette;
+    COLORREF first = pressed ? p.darkShadow : p.highlight;
+    COLORREF second = pressed ? p.shadow : p.face;
+    g.surface.Fill(r, second);
+    for (int y = r.y; y < Bottom(r); ++y)
+        for (int x = r.x + ((r.x + y) & 1); x < Right(r); x += 2)
+            g.surface.Fill(Rect{x, y, 1, 1}, first);
+}
+
+void DrawVerticalScrollBar(const Look &g, const ScrollBarParts &s)
+{
+    int trackTop = Bottom(s.up);
+    int trackBottom = s.down.y;
+    bool hasThumb = s.thumb.height > 0 && s.enabled;
+    if (hasThumb)
+    {
+        DrawTrack(g, Rect{s.bar.x, trackTop, s.bar.width, s.thumb.y - trackTop},
+                  s.pressed == ScrollPart::PageUp);
+        DrawTrack(g, Rect{s.bar.x, Bottom(s.thumb), s.bar.width, trackBottom - Bottom(s.thumb)},
+                  s.pressed == ScrollPart::PageDown);
+        g.surface.Fill(s.thumb, g.palette.face);
+        DrawRaisedEdge(g, s.thumb);
+    }
+    else
+    {
+        DrawTrack(g, Rect{s.bar.x, trackTop, s.bar.width, trackBottom - trackTop}, false);
+    }
+    DrawArrowButton(g, s.up, true, s.pressed == ScrollPart::UpArrow, s.enabled);
+    DrawArrowButton(g, s.down, false, s.pressed == ScrollPart::DownArrow, s.enabled);
+}
+
+void DrawEditText(const Look &g, const Rect &textRect, const EditState &s, COLORREF background,
+                  COLORREF textColour)
+{
+    const Palette &p = g.palette;
+    g.surface.Fill(textRect, background);
+    if (IsEmpty(textRect))
+        return;
+    ClipScope clip(g.surface, textRect);
+    std::string_view text(s.text);
+    int size = static_cast<int>(text.size());
+    auto clamp = [size](int offset) { return std::max(0, std::min(offset, size)); };
+    int x0 = textRect.x - s.scrollX;
+    int baseline = textRect.y + g.font.ascent;
+    int lineHeight = g.font.lineHeight;
+    auto xAt = [&](int offset) {
+        return x0 + g.surface.Measure(text.substr(0, static_cast<size_t>(clamp(offset))));
+    };
+
+    g.surface.DrawText(x0, baseline, text, s.enabled ? textColour : p.grayText);
+    int selMin = clamp(s.selMin);
+    int selMax = clamp(s.selMax);
+    if (s.focused && selMax > selMin)
+    {
+        int a = xAt(selMin);
+        int b = xAt(selMax);
+        g.surface.Fill(Rect{a, textRect.y, b - a, lineHeight}, p.selection);
+        g.surface.DrawText(
+            a, baseline,
+            text.substr(static_cast<size_t>(selMin), static_cast<size_t>(selMax - selMin)),
+            p.selectionText);
+    }
+    if (s.focused)
+    {
+        int cx = xAt(s.caret);
+        if (cx >= Right(textRect))
+            cx = Right(textRect) - g.sizes.line;
+        VerticalLine(g, cx, textRect.y, textRect.y + lineHeight - 1, p.windowText);
+    }
+}
+
+void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool selected,
+                  bool focusMark, COLORREF background, COLORREF textColour)
+{
+    const Palette &p = g.palette;
+    g.surface.Fill(row, selected ? p.selection : background);
+    {
+        ClipScope clip(g.surface, row);
+        int baseline = row.y + (row.height - g.font.lineHeight) / 2 + g.font.ascent;
+        g.surface.DrawText(row.x + g.sizes.listTextIndent, baseline, text,
+                           selected ? p.selectionText : textColour);
+    }
+    if (focusMark)
+        DrawFocusRect(g, row, selected ? p.selectionText : textColour);
+}
+
+/* Breaks a label into the lines that fit a width, at spaces where possible;
+ * the lines keep their "&" marks, and are measured without them. */
+static std::vector<std::string> WrapLines(const Look &g, std::string_view label, int width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i <= label.size())
+    {
+        size_t space = label.find(' ', i);
+        if (space == std::string_view::npos)
+            space = label.size();
+        std::string word(label.substr(i, space - i));
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && LabelWidth(g, candidate) > width)
+        {
+            lines.push_back(line);
+            line = word;
+        }
+        else
+        {
+            line = candidate;
+        }
+        i = space + 1;
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+void DrawStaticText(const Look &g, const Rect &r, std::string_view label, int align, bool enabled,
+                    COLORREF textBack, COLORREF textColour, bool transparent)
+{
+    if (IsEmpty(r))
+        return;
+    if (!transparent)
+        g.surface.Fill(r, textBack);
+    ClipScope clip(g.surface, r);
+    auto left = [&](int w) {
+        return align < 0 ? r.x : align == 0 ? r.x + (r.width - w) / 2 : Right(r) - w;
+    };
+    int width = LabelWidth(g, label);
+    if (width <= r.width)
+    {
+        DrawLabel(g, left(width), r.y, label, textColour, enabled);
+        return;
+    }
+    int y = r.y;
+    for (const std::string &line : WrapLines(g, label, r.width))
+    {
+        DrawLabel(g, left(LabelWidth(g, line)), y, line, textColour, enabled);
+        y += g.font.lineHeight;
+    }
+}
+
+void DrawQuestionIcon(const Look &g, int x, int y)
+{
+    /* A white speech balloon with a dark outline and a blue question mark. */
+    static const char *const balloon[] = {
+        "..........KKKKKKKKKKKK..........", ".......KKKWWWWWWWWWWWWKKK.......",
+        ".....KKWWWWWWWWWWWWWWWWWWKK.....", "....KWWWWWWWWWWWWWWWWWWWWWWK....",
+        "...KWWWWWWWWWWWWWWWWWWWWWWWWK...", "..KWWWWWWWWWWWWWWWWWWWWWWWWWWK..",
+        ".KWWWWWWWWWWWWWWWWWWWWWWWWWWWWK.", ".KWWWWWWWWWWWWWWWWWWWWWWWWWWWWK.",
+        "KWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWK", "KWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWK",
+        "KWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWK", "KWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWK",
+        "KWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWK", "KWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWK",
+        "KWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWK", ".KWWWWWWWWWWWWWWWWWWWWWWWWWWWWK.",
+        ".KWWWWWWWWWWWWWWWWWWWWWWWWWWWWK.", "..KWWWWWWWWWWWWWWWWWWWWWWWWWWK..",
+        "...KWWWWWWWWWWWWWWWWWWWWWWWWK...", "....KWWWWWWWWWWWWWWWWWWWWWWK....",
+        ".....KKWWWWWWWWWWWWWWWWWWKK.....", ".......KKKWWWWWWWWWWWWKKK.......",
+        "........KWWWWKKKKKKKKKK.........", ".......KWWWWK...................",
+        "......KWWWK.....................", ".....KWWK.......................",
+        "....KWK.........................", "...KK...........................",
+    };
+    static const char *const mark[] = {
+        "................................", "................................",
+        "................................", "...........BBBBBBBBBB...........",
+        "..........BBBBBBBBBBBB..........", ".........BBBB......BBBB.........",
+        ".........BBB........BBB.........", "....................BBB.........",
+        "...................BBBB.........", "..................BBBB..........",
+        ".................BBBB...........", "................BBBB............",
+        "...............BBBB.............", "...............BBB..............",
+        "...............BBB..............", "................................",
+        "...............BBB..............", "...............BBB..............",
+        "...............BBB..............",
+    };
+    DrawPicture(g, x, y, balloon, 28, {{'K', RGB(0, 0, 0)}, {'W', RGB(255, 255, 255)}});
+    DrawPicture(g, x, y, mark, 19, {{'B', RGB(0, 0, 255)}});
+}
+
+void DrawMenuBarItem(const Look &g, const Rect &r, std::string_view label, bool highlighted,
+                     bool enabled)
+{
+    const Palette &p = g.palette;
+    g.surface.Fill(r, p.menu);
+    int shift = 0;
+    if (highlighted)
+    {
+        DrawFrame(g, r, p.shadow, p.highlight);
+        shift = g.sizes.line;
+    }
+    int tx = r.x + (r.width - LabelWidth(g, label)) / 2 + shift;
+    int ty = r.y + (r.height - g.font.lineHeight) / 2 + shift;
+    DrawLabel(g, tx, ty, label, p.menuText, enabled);
+}
+
+void DrawPopupFrame(const Look &g, const Rect &r)
+{
+    const Palette &p = g.palette;
+    g.surface.Fill(r, p.menu);
+    DrawFrame(g, r, p.light, p.darkShadow);
+    DrawFrame(g, Inset(r, g.sizes.line), p.highlight, p.shadow);
+}
+
+void DrawPopupItem(const Look &g, const Rect &r, std::string_view label, bool separator,
+                   bool highlighted, bool enabled)
+{
+    const Palette &p = g.palette;
+    const Sizes &z = g.sizes;
+    int d = z.line;
+    if (separator)
+    {
+        g.surface.Fill(r, p.menu);
+        int y = r.y + r.height / 2 - d;
+        HorizontalLine(g, r.x + d, Right(r) - 1 - d, y, p.shadow);
+        HorizontalLine(g, r.x + d, Right(r) - 1 - d, y + d, p.highlight);
+        return;
+    }
+    g.surface.Fill(r, highlighted ? p.selection : p.menu);
+    size_t split = label.find_first_of("\b\t");
+    std::string_view left = label.substr(0, split);
+    std::string_view right =
+        split == std::string_view::npos ? std::string_view() : label.substr(split + 1);
+    COLORREF colour = highlighted ? p.selectionText : p.menuText;
+    int ty = r.y + (r.height - g.font.lineHeight) / 2;
+    int rightX = Right(r) - z.popupHintMargin - LabelWidth(g, right);
+    if (!enabled && highlighted)
+    {
+        /* A greyed item under the highlight shows flat grey, not embossed. */
+        DrawLabel(g, r.x + z.popupTextIndent, ty, left, p.grayText, true);
+        if (!right.empty())
+            DrawLabel(g, rightX, ty, right, p.grayText, true);
+        return;
+    }
+    DrawLabel(g, r.x + z.popupTextIndent, ty, left, colour, enabled);
+    if (!right.empty())
+        DrawLabel(g, rightX, ty, right, colour, enabled);
+}
+
+void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
+{
+    if (IsEmpty(r))
+        return;
+    const Palette &p = g.palette;
+    g.surface.Fill(r, p.face);
+    DrawRaisedEdge(g, r);
+    /* A cross of two strokes, two pixels thick (scaled), in the middle. */
+    int t = g.sizes.line;
+    int size = std::min(r.width, r.height) - 2 * (g.sizes.edge + 2 * t);
+    size -= size % t;
+    if (size < 2 * t)
+        return;
+    int x0 = r.x + (r.width - size) / 2;
+    int y0 = r.y + (r.height - size) / 2;
+    auto cross = [&](int dx, int dy, COLORREF colour) {
+        for (int i = 0; i < size; i += t)
+        {
+            g.surface.Fill(Rect{x0 + dx + i, y0 + dy + i, 2 * t, t}, colour);
+            g.surface.Fill(Rect{x0 + dx + size - 2 * t - i, y0 + dy + i, 2 * t, t}, colour);
+        }
+    };
+    if (enabled)
+    {
+        cross(0, 0, p.buttonText);
+    }
+    else
+    {
+        cross(t, t, p.highlight);
+        cross(0, 0, p.shadow);
+    }
+}
+
+} // namespace look

@@ -1,0 +1,677 @@
+/*
+ * The page around the program: a desktop-coloured area that holds the
+ * program's windows, one canvas each, which the program paints (the classic
+ * look, frame and caption included) through the calls below. The page keeps
+ * no state of its own about the windows: it queues the user's input for the
+ * program, places the canvases where the program's layout says, mirrors
+ * each window's controls for screen readers from the program's description
+ * of them, and says so when the program has ended.
+ *
+ * Keys reach the program through one hidden text field, so that dead keys,
+ * compose sequences and input methods give their characters as in any text
+ * field; the browser keeps only the few shortcuts it never lets a page have
+ * (see the README).
+ *
+ * window.ranquil is the page (RanquilPage); its state() and pointOf() tell
+ * the tests what is shown and where, and hooks.idle and addPane() are the
+ * places for panes beside the desktop.
+ */
+(function () {
+    'use strict';
+
+    /* The dialog font, served with the page (Liberation Sans). */
+    const FONT_FAMILY = '"Ranquil Sans", "Liberation Sans", Arial, sans-serif';
+
+    /* Event types of the queue, as the front end reads them (web_frontend.cpp). */
+    const EV = { keyDown: 1, keyUp: 2, text: 3, mouseDown: 4, mouseUp: 5, mouseMove: 6,
+                 wheel: 7, paste: 8, activate: 9, cancel: 10,
+                 assist: 11 };
+    const MOD = { shift: 1, ctrl: 2, alt: 4 };
+    /* The accessible description's states (access/description.h) that the mirror shows. */
+    const STATE = { enabled: 1, visible: 2, checkable: 32, checked: 64, selected: 4096,
+                    modal: 16384, expandable: 32768, expanded: 65536 };
+    /* Its roles, as ARIA's; a label is plain text. */
+    const ROLES = {
+        frame: 'dialog', alert: 'alertdialog', 'menu bar': 'menubar', menu: 'menuitem',
+        'menu item': 'menuitem', separator: 'separator', 'push button': 'button',
+        'check box': 'checkbox', 'radio button': 'radio', grouping: 'group', entry: 'textbox',
+        list: 'listbox', 'list item': 'option', icon: 'img',
+    };
+    const WHEEL_DELTA = 120;
+
+    /* The platform's virtual keys of the keys that are not letters or digits. */
+    const KEYS = {
+        Backspace: 0x08, Tab: 0x09, Enter: 0x0D, Shift: 0x10, Control: 0x11, Alt: 0x12,
+        Pause: 0x13, CapsLock: 0x14, Escape: 0x1B, ' ': 0x20, PageUp: 0x21, PageDown: 0x22,
+        End: 0x23, Home: 0x24, ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27,
+        ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E, ContextMenu: 0x5D,
+    };
+    for (let n = 1; n <= 12; n++) KEYS['F' + n] = 0x70 + n - 1;
+
+    function virtualKey(e) {
+        const key = e.key || '';
+        if (key.length === 1) {
+            const upper = key.toUpperCase();
+            if (upper >= 'A' && upper <= 'Z') return upper.charCodeAt(0);
+            if (key >= '0' && key <= '9') return key.charCodeAt(0);
+            if (key === ' ') return KEYS[' '];
+        }
+        if (KEYS[key] !== undefined) return KEYS[key];
+        /* A letter or digit key whose character is something else (Alt on
+         * some systems, another layout): the key itself. */
+        const code = e.code || '';
+        if (/^Key[A-Z]$/.test(code)) return code.charCodeAt(3);
+        if (/^Digit[0-9]$/.test(code)) return code.charCodeAt(5);
+        if (code === 'NumpadEnter') return KEYS.Enter;
+        return 0;
+    }
+
+    function modifiers(e) {
+        let m = 0;
+        if (e.shiftKey) m |= MOD.shift;
+        if (e.ctrlKey) m |= MOD.ctrl;
+        if (e.altKey) m |= MOD.alt;
+        /* AltGr types characters; it is neither Ctrl nor Alt to the dialogs. */
+        if (e.getModifierState && e.getModifierState('AltGraph')) m &= ~(MOD.ctrl | MOD.alt);
+        return m;
+    }
+
+    function cssColour(c) {
+        return 'rgb(' + (c & 255) + ',' + ((c >>> 8) & 255) + ',' + ((c >>> 16) & 255) + ')';
+    }
+
+    /* Code points, one event each, as a keyboard gives them. */
+    function characters(text) {
+        return Array.from(text);
+    }
+
+    /* The font and the program load while the page does. */
+    const EARLY = {
+        font: document.fonts ? document.fonts.load('11px "Ranquil Sans"') : Promise.resolve(),
+        program: WebAssembly.compileStreaming
+            ? WebAssembly.compileStreaming(fetch('ranquil.wasm', { credentials: 'same-origin' }))
+            : Promise.reject(new Error('no streaming compilation')),
+    };
+
+    class RanquilPage {
+        constructor(root) {
+            this.root = root;
+            this.desktop = root.querySelector('#desktop');
+            this.keys = root.querySelector('#keys');
+            this.endedBox = root.querySelector('#ended');
+            this.panes = root.querySelector('#panes');
+            this.dpr = window.devicePixelRatio || 1;
+            this.hooks = { idle: [] };
+            this.measurer = document.createElement('canvas').getContext('2d');
+            this.timings = { firstPaint: null, keyToPaint: [] };
+            this.listen();
+            this.reset();
+        }
+
+        reset() {
+            this.queue = [];
+            this.waiter = null;
+            this.windows = new Map(); /* handle -> { element, canvas, context, mirror } */
+            this.descriptions = new Map();
+            this.nodeElements = new Map();
+            this.tree = null;
+            this.layoutData = { active: 0, windows: [] };
+            this.widths = new Map();
+            this.images = new Map();
+            this.copied = null;
+            this.pendingPaste = null;
+            this.exitCode = null;
+            this.running = false;
+            this.idleCount = 0;
+            this.keyTime = null;
+            this.ctx = null;
+            for (const el of this.desktop.querySelectorAll('.window')) el.remove();
+            this.endedBox.hidden = true;
+        }
+
+        /* Starts the program; the web font first, so that the base units are its own. */
+        async start() {
+            this.reset();
+            try {
+                await EARLY.font;
+            } catch (e) {
+                /* The fallbacks of FONT_FAMILY then measure the dialogs. */
+            }
+            const compiled = await EARLY.program.catch(() => null);
+            this.running = true;
+            const options = {
+                page: this,
+                print: (text) => console.log(text),
+                printErr: (text) => console.warn(text),
+            };
+            if (compiled) {
+                /* Compiled while the page and the font loaded; a new start reuses it. */
+                options.instantiateWasm = (imports, receive) => {
+                    WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+                    return {};
+                };
+            }
+            this.module = await window.createRanquil(options);
+        }
+
+        /* --- what the program calls ------------------------------------ */
+
+        scale() {
+            return this.dpr;
+        }
+
+        waitForInput() {
+            this.idle();
+            if (this.queue.length) return Promise.resolve(1);
+            return new Promise((resolve) => { this.waiter = resolve; });
+        }
+
+        nextEvent() {
+            return this.queue.shift() || null;
+        }
+
+        selectFont(pixelSize) {
+            this.font = pixelSize + 'px ' + FONT_FAMILY;
+            this.measurer.font = this.font;
+            this.widths.clear();
+            const m = this.measurer.measureText('Hg');
+            let ascent = Math.ceil(m.fontBoundingBoxAscent);
+            let descent = Math.ceil(m.fontBoundingBoxDescent);
+            if (!(ascent > 0) || !(descent >= 0)) {
+                ascent = Math.ceil(pixelSize * 0.905);
+                descent = Math.ceil(pixelSize * 0.212);
+            }
+            return { ascent: ascent, descent: descent, lineHeight: ascent + descent };
+        }
+
+        measure(text) {
+            let w = this.widths.get(text);
+            if (w === undefined) {
+                w = Math.round(this.measurer.measureText(text).width);
+                if (this.widths.size > 20000) this.widths.clear();
+                this.widths.set(text, w);
+            }
+            return w;
+        }
+
+        windowOpened(handle, caption) {
+            const element = document.createElement('div');
+            element.className = 'window';
+            element.hidden = true;
+            const canvas = document.createElement('canvas');
+            canvas.setAttribute('aria-hidden', 'true');
+            const mirror = document.createElement('div');
+            mirror.className = 'mirror';
+            mirror.setAttribute('role', 'dialog');
+            mirror.setAttribute('aria-label', caption);
+            mirror.id = 'w' + handle;
+            element.append(canvas, mirror);
+            this.desktop.append(element);
+            const w = { handle: handle, element: element, canvas: canvas,
+                        context: canvas.getContext('2d', { alpha: false }), mirror: mirror,
+                        parts: [] };
+            this.windows.set(handle, w);
+            this.listenToWindow(w);
+        }
+
+        windowClosed(handle) {
+            const w = this.windows.get(handle);
+            if (w) w.element.remove();
+            this.windows.delete(handle);
+            this.descriptions.delete(handle);
+            this.layoutData.windows = this.layoutData.windows.filter((l) => l.h !== handle);
+        }
+
+        windowActivated(handle) {
+            this.focusKeys();
+        }
+
+        beginPaint(handle, width, height) {
+            const w = this.windows.get(handle);
+            if (!w) return;
+            if (w.canvas.width !== width || w.canvas.height !== height) {
+                w.canvas.width = width;
+                w.canvas.height = height;
+            }
+            /* The canvas shows one backing pixel on each device pixel. */
+            w.canvas.style.width = (width / this.dpr) + 'px';
+            w.canvas.style.height = (height / this.dpr) + 'px';
+            this.ctx = w.context;
+            this.ctx.font = this.font;
+            this.ctx.textBaseline = 'alphabetic';
+            this.painting = w;
+        }
+
+        endPaint() {
+            const w = this.painting;
+            this.ctx = null;
+            this.painting = null;
+            if (!w) return;
+            w.element.hidden = false;
+            const now = performance.now();
+            if (this.timings.firstPaint === null) this.timings.firstPaint = now;
+            if (this.keyTime !== null) {
+                this.timings.keyToPaint.push(now - this.keyTime);
+                this.keyTime = null;
+            }
+        }
+
+        fill(x, y, width, height, colour) {
+            if (!this.ctx) return;
+            this.ctx.fillStyle = cssColour(colour);
+            this.ctx.fillRect(x, y, width, height);
+        }
+
+        pushClip(x, y, width, height) {
+            if (!this.ctx) return;
+            this.ctx.save();
+            this.ctx.beginPath();
+            this.ctx.rect(x, y, width, height);
+            this.ctx.clip();
+        }
+
+        popClip() {
+            if (this.ctx) this.ctx.restore();
+        }
+
+        text(x, baseline, text, colour) {
+            if (!this.ctx) return;
+            this.ctx.fillStyle = cssColour(colour);
+            this.ctx.fillText(text, x, baseline);
+        }
+
+        image(x, y, width, height, pixels) {
+            if (!this.ctx) return;
+            let sum = 0;
+            for (let i = 0; i < pixels.length; i++) sum = (sum * 31 + pixels[i]) >>> 0;
+            const key = width + 'x' + height + ':' + sum;
+            let picture = this.images.get(key);
+            if (!picture) {
+                picture = document.createElement('canvas');
+                picture.width = width;
+                picture.height = height;
+                const c = picture.getContext('2d');
+                const data = c.createImageData(width, height);
+                for (let i = 0; i < pixels.length; i++) {
+                    const p = pixels[i];
+                    data.data[4 * i] = (p >>> 16) & 255;
+                    data.data[4 * i + 1] = (p >>> 8) & 255;
+                    data.data[4 * i + 2] = p & 255;
+                    data.data[4 * i + 3] = p >>> 24;
+                }
+                c.putImageData(data, 0, 0);
+                this.images.set(key, picture);
+            }
+            this.ctx.drawImage(picture, x, y);
+        }
+
+        describe(handle, json) {
+            this.descriptions.set(handle, JSON.parse(json));
+        }
+
+        layout(json) {
+            this.layoutData = JSON.parse(json);
+            this.layoutData.windows.forEach((l, i) => {
+                const w = this.windows.get(l.h);
+                if (!w) return;
+                w.layout = l;
+                w.element.style.left = (l.outer[0] / this.dpr) + 'px';
+                w.element.style.top = (l.outer[1] / this.dpr) + 'px';
+                w.element.style.zIndex = String(i + 1);
+                w.element.classList.toggle('active', l.h === this.layoutData.active);
+                if (!l.visible) w.element.hidden = true;
+            });
+            this.updateFocus();
+        }
+
+        copy(text) {
+            /* The browser's copy event that follows the key takes it (see listen());
+             * a copy without one goes through the asynchronous clipboard. */
+            this.copied = text;
+            setTimeout(() => {
+                if (this.copied !== null && navigator.clipboard) {
+                    navigator.clipboard.writeText(this.copied).catch(() => {});
+                }
+                this.copied = null;
+            }, 0);
+        }
+
+        ended(code) {
+            this.running = false;
+            this.exitCode = code;
+            this.queue = [];
+            this.waiter = null;
+            for (const w of this.windows.values()) w.element.remove();
+            this.windows.clear();
+            this.descriptions.clear();
+            this.layoutData = { active: 0, windows: [] };
+            this.endedBox.querySelector('#exit-code').textContent = String(code);
+            this.endedBox.hidden = false;
+            this.endedBox.querySelector('button').focus();
+        }
+
+        /* --- input ----------------------------------------------------- */
+
+        post(event) {
+            if (!this.running) return;
+            const last = this.queue[this.queue.length - 1];
+            if (event[0] === EV.mouseMove && last && last[0] === EV.mouseMove && last[1] === event[1]) {
+                this.queue[this.queue.length - 1] = event; /* moves coalesce */
+            } else {
+                this.queue.push(event);
+            }
+            if (this.waiter) {
+                const wake = this.waiter;
+                this.waiter = null;
+                wake(1);
+            }
+        }
+
+        focusKeys() {
+            if (document.activeElement !== this.keys) this.keys.focus({ preventScroll: true });
+        }
+
+        /* The desktop's device pixels of a pointer event. */
+        devicePoint(e) {
+            const r = this.desktop.getBoundingClientRect();
+            return [Math.floor((e.clientX - r.left) * this.dpr), Math.floor((e.clientY - r.top) * this.dpr)];
+        }
+
+        listenToWindow(w) {
+            const el = w.element;
+            const time = (e) => Math.floor(e.timeStamp) >>> 0;
+            el.addEventListener('pointerdown', (e) => {
+                e.preventDefault();
+                this.focusKeys();
+                el.setPointerCapture(e.pointerId);
+                const [x, y] = this.devicePoint(e);
+                this.post([EV.mouseDown, w.handle, x, y, e.button + 1, modifiers(e), time(e)]);
+            });
+            el.addEventListener('pointermove', (e) => {
+                const [x, y] = this.devicePoint(e);
+                this.post([EV.mouseMove, w.handle, x, y, 0, modifiers(e), time(e)]);
+            });
+            el.addEventListener('pointerup', (e) => {
+                const [x, y] = this.devicePoint(e);
+                this.post([EV.mouseUp, w.handle, x, y, e.button + 1, modifiers(e), time(e)]);
+            });
+            el.addEventListener('pointercancel', () => this.post([EV.cancel, w.handle, 0, 0, 0, 0, 0]));
+            el.addEventListener('contextmenu', (e) => e.preventDefault());
+            el.addEventListener('wheel', (e) => {
+                e.preventDefault();
+                const notches = e.deltaMode === 1 ? e.deltaY / 3 : e.deltaMode === 2 ? e.deltaY : e.deltaY / 100;
+                const turn = Math.round(-notches * WHEEL_DELTA);
+                if (!turn) return;
+                const [x, y] = this.devicePoint(e);
+                this.post([EV.wheel, w.handle, x, y, turn, modifiers(e), time(e)]);
+            }, { passive: false });
+            /* A screen reader's click on a mirrored control: the description plays it as input. */
+            w.mirror.addEventListener('click', (e) => {
+                const part = e.target.closest('[data-node]');
+                if (part && Number(part.dataset.actions) > 0) this.post([EV.assist, Number(part.dataset.node), 0, 0, 0, 0, 0]);
+            });
+        }
+
+        listen() {
+            const keys = this.keys;
+            const isPasteKey = (vk, m) => (m === MOD.ctrl && vk === 0x56) || (m === MOD.shift && vk === KEYS.Insert);
+            const isCopyKey = (vk, m) => (m === MOD.ctrl && (vk === 0x43 || vk === 0x58 || vk === KEYS.Insert)) ||
+                                         (m === MOD.shift && vk === KEYS.Delete);
+            keys.addEventListener('keydown', (e) => {
+                if (e.isComposing || e.keyCode === 229) return; /* the input method has it */
+                if (e.key === 'Dead') return;                   /* the character follows as text */
+                const vk = virtualKey(e);
+                const m = modifiers(e);
+                if (!vk) return;
+                this.keyTime = e.timeStamp;
+                if (isPasteKey(vk, m)) {
+                    /* The browser's paste event brings the text; the key follows it. */
+                    this.pendingPaste = { vk: vk, m: m, t: Math.floor(e.timeStamp) };
+                    return;
+                }
+                this.post([EV.keyDown, vk, m, Math.floor(e.timeStamp) >>> 0]);
+                if (isCopyKey(vk, m)) return; /* the copy event follows */
+                const typed = e.key.length === 1 && !(m & (MOD.ctrl | MOD.alt));
+                if (!typed) e.preventDefault();
+            });
+            keys.addEventListener('keyup', (e) => {
+                const vk = virtualKey(e);
+                if (!vk || e.isComposing) return;
+                if (this.pendingPaste && this.pendingPaste.vk === vk) {
+                    /* No paste event came (the browser refused it): the key, with nothing to paste. */
+                    this.deliverPaste('');
+                }
+                this.post([EV.keyUp, vk, modifiers(e), Math.floor(e.timeStamp) >>> 0]);
+                e.preventDefault();
+            });
+            keys.addEventListener('input', (e) => {
+                if (e.isComposing) return;
+                if (e.inputType === 'insertText' && e.data) this.typeText(e.data);
+                keys.value = '';
+            });
+            keys.addEventListener('compositionend', (e) => {
+                if (e.data) this.typeText(e.data);
+                keys.value = '';
+            });
+            keys.addEventListener('paste', (e) => {
+                e.preventDefault();
+                const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
+                this.deliverPaste(text);
+            });
+            const copy = (e) => {
+                e.preventDefault();
+                if (this.copied !== null && e.clipboardData) {
+                    e.clipboardData.setData('text/plain', this.copied);
+                    this.copied = null;
+                }
+            };
+            keys.addEventListener('copy', copy);
+            keys.addEventListener('cut', copy);
+            keys.addEventListener('blur', () => {
+                /* Keys go to the program while the page has the focus. */
+                if (this.running) setTimeout(() => { if (document.hasFocus() && this.running) this.focusKeys(); }, 0);
+            });
+            this.desktop.addEventListener('pointerdown', (e) => {
+                if (e.target === this.desktop) {
+                    e.preventDefault();
+                    this.focusKeys();
+                }
+            });
+            this.endedBox.querySelector('button').addEventListener('click', () => this.start());
+        }
+
+        deliverPaste(text) {
+            const p = this.pendingPaste;
+            this.pendingPaste = null;
+            if (!p) {
+                /* A paste from the browser's own menu: as the keyboard's paste. */
+                this.post([EV.paste, 0, 0, 0, 0, 0, 0, text]);
+                this.post([EV.keyDown, 0x56, MOD.ctrl, Math.floor(performance.now())]);
+                this.post([EV.keyUp, 0x56, MOD.ctrl, Math.floor(performance.now())]);
+                return;
+            }
+            this.post([EV.paste, 0, 0, 0, 0, 0, 0, text]);
+            this.post([EV.keyDown, p.vk, p.m, p.t >>> 0]);
+        }
+
+        typeText(text) {
+            for (const ch of characters(text)) this.post([EV.text, 0, 0, 0, 0, 0, 0, ch]);
+        }
+
+        /* --- the mirror for screen readers ------------------------------ */
+
+        /*
+         * The accessible description of the windows (the program's access
+         * layer), as elements with ARIA roles, names and states over the
+         * canvases: one element for each node, kept by the node's id (ids
+         * are never reused), in the tree's order. A control that a group
+         * box labels stands inside the group's element. The keyboard's
+         * field names the node with the focus as its active descendant.
+         */
+        mirror(json) {
+            const tree = JSON.parse(json);
+            const nodes = new Map(tree.nodes.map((n) => [n.id, n]));
+            const elements = this.nodeElements || (this.nodeElements = new Map());
+            const live = new Set();
+            const dpr = this.dpr;
+            const place = (el, n, origin) => {
+                el.style.left = ((n.extents[0] - origin[0]) / dpr) + 'px';
+                el.style.top = ((n.extents[1] - origin[1]) / dpr) + 'px';
+                el.style.width = (n.extents[2] / dpr) + 'px';
+                el.style.height = (n.extents[3] / dpr) + 'px';
+            };
+            const visit = (n, parentEl, origin) => {
+                live.add(n.id);
+                let el = elements.get(n.id);
+                if (!el) {
+                    el = document.createElement(n.role === 'entry' ? 'input' : 'div');
+                    if (n.role === 'entry') {
+                        el.type = 'text';
+                        el.tabIndex = -1;
+                    }
+                    el.id = 'n' + n.id;
+                    el.className = 'part';
+                    el.dataset.node = String(n.id);
+                    elements.set(n.id, el);
+                }
+                this.mirrorNode(el, n, nodes);
+                place(el, n, origin);
+                if (el.parentElement !== parentEl) parentEl.append(el);
+                /* The children: a pop-up's in its menu element, a group box's controls in it. */
+                let inner = el;
+                if (n.role === 'menu') {
+                    inner = el.popup || (el.popup = Object.assign(document.createElement('div'), { className: 'popup' }));
+                    inner.setAttribute('role', 'menu');
+                    inner.setAttribute('aria-label', n.name);
+                    inner.hidden = !(n.states & STATE.expanded);
+                    if (inner.parentElement !== el) el.append(inner);
+                }
+                for (const id of n.children) {
+                    const child = nodes.get(id);
+                    if (!child) continue;
+                    const group = child.labelledBy && nodes.get(child.labelledBy);
+                    if (group && group.role === 'grouping' && group.parent === n.id) continue; /* placed in the group */
+                    visit(child, inner, n.extents);
+                }
+                for (const id of n.labelFor) {
+                    const child = nodes.get(id);
+                    if (child && n.role === 'grouping' && child.parent === n.parent) visit(child, el, n.extents);
+                }
+            };
+            for (const id of tree.windows) {
+                const frame = nodes.get(id);
+                const w = frame && this.windows.get(frame.window);
+                if (!w) continue;
+                live.add(id);
+                elements.set(id, w.mirror);
+                w.mirror.id = 'n' + id;
+                this.mirrorNode(w.mirror, frame, nodes);
+                if (w.layout) {
+                    w.mirror.style.left = ((frame.extents[0] - w.layout.outer[0]) / dpr) + 'px';
+                    w.mirror.style.top = ((frame.extents[1] - w.layout.outer[1]) / dpr) + 'px';
+                }
+                for (const cid of frame.children) {
+                    const child = nodes.get(cid);
+                    if (!child) continue;
+                    const group = child.labelledBy && nodes.get(child.labelledBy);
+                    if (group && group.role === 'grouping' && group.parent === frame.id) continue;
+                    visit(child, w.mirror, frame.extents);
+                }
+            }
+            for (const [id, el] of elements) {
+                if (!live.has(id)) {
+                    if (!el.classList.contains('mirror')) el.remove();
+                    elements.delete(id);
+                }
+            }
+            this.tree = tree;
+            this.treeNodes = nodes;
+            this.updateFocus();
+        }
+
+        mirrorNode(el, n, nodes) {
+            const set = (name, value) => {
+                if (value === null || value === undefined) el.removeAttribute(name);
+                else if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+            };
+            const s = n.states;
+            let role = ROLES[n.role] || null;
+            if (n.role === 'grouping' && n.labelFor.some((id) => nodes.get(id) && nodes.get(id).role === 'radio button')) role = 'radiogroup';
+            if (n.role === 'icon' && !n.name) role = null;
+            set('role', role);
+            set('aria-hidden', n.role === 'icon' && !n.name ? 'true' : null);
+            if (n.role === 'label') {
+                if (el.textContent !== n.name) el.textContent = n.name;
+            } else {
+                set('aria-label', n.name || null);
+            }
+            if (n.role === 'entry' && el.value !== n.text) el.value = n.text;
+            set('aria-description', n.description || null);
+            set('aria-checked', s & STATE.checkable ? String(!!(s & STATE.checked)) : null);
+            set('aria-selected', n.role === 'list item' ? String(!!(s & STATE.selected)) : null);
+            set('aria-disabled', s & STATE.enabled || n.role === 'label' ? null : 'true');
+            set('aria-haspopup', n.role === 'menu' ? 'menu' : null);
+            set('aria-expanded', s & STATE.expandable ? String(!!(s & STATE.expanded)) : null);
+            set('aria-modal', s & STATE.modal ? 'true' : null);
+            const accelerator = n.accelerator ? n.accelerator.split('+').map((k) => k.charAt(0) + k.slice(1).toLowerCase()).join('+') : '';
+            set('aria-keyshortcuts', [n.key, accelerator].filter(Boolean).join(' ') || null);
+            el.hidden = !(s & STATE.visible);
+            el.dataset.actions = String(n.actions);
+        }
+
+        /* The mirror element of what has the keyboard: the screen reader's focus. */
+        updateFocus() {
+            const tree = this.tree;
+            if (!tree) return;
+            const id = tree.focus || tree.active;
+            if (id && document.getElementById('n' + id)) this.keys.setAttribute('aria-activedescendant', 'n' + id);
+            else this.keys.removeAttribute('aria-activedescendant');
+            /* The text field sits under the focused control, for input methods' windows. */
+            const n = tree.focus && this.treeNodes.get(tree.focus);
+            if (n) {
+                this.keys.style.left = (n.extents[0] / this.dpr) + 'px';
+                this.keys.style.top = ((n.extents[1] + n.extents[3]) / this.dpr) + 'px';
+            }
+        }
+
+        /* --- what the tests and panes read --------------------------------- */
+
+        idle() {
+            this.idleCount++;
+            for (const hook of this.hooks.idle) {
+                try { hook(this); } catch (e) { console.warn(e); }
+            }
+        }
+
+        /* A pane beside the desktop (a trace of the messages, say). */
+        addPane(element) {
+            this.panes.append(element);
+            this.panes.hidden = false;
+        }
+
+        /* Everything shown: the windows from the first opened to the last. */
+        state() {
+            return {
+                running: this.running,
+                exitCode: this.exitCode,
+                idle: this.idleCount,
+                waiting: this.waiter !== null && this.queue.length === 0,
+                dpr: this.dpr,
+                active: this.layoutData.active,
+                windows: this.layoutData.windows.map((l) => Object.assign({}, this.descriptions.get(l.h) || {}, l)),
+                timings: this.timings,
+            };
+        }
+
+        /* The page's CSS pixel of a device pixel of the desktop. */
+        pointOf(x, y) {
+            const r = this.desktop.getBoundingClientRect();
+            return [r.left + (x + 0.5) / this.dpr, r.top + (y + 0.5) / this.dpr];
+        }
+    }
+
+    window.addEventListener('DOMContentLoaded', () => {
+        window.ranquil = new RanquilPage(document.body);
+        window.ranquil.start();
+    });
+})();

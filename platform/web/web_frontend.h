@@ -1,0 +1,95 @@
+/*
+ * The page's front end: the program's top-level windows on a desktop-
+ * coloured area of the page, one canvas each, painted by the classic look
+ * with their frames and captions (the page is the window manager here).
+ *
+ * One thread: the program runs until its modal loop waits for input, and
+ * WaitForInput then suspends it (ASYNCIFY) until the page has input; the
+ * page's events are queued by page.js and taken here, turned into the
+ * core's input events. Presses on a caption drag the window (each step of
+ * the drag is a move the core is told of), a press and release on the
+ * close box close it, the rest goes to the core in client coordinates.
+ *
+ * All sizes are device pixels: the dialog font is sized for the page's
+ * devicePixelRatio, so the core lays the dialogs out in device pixels and
+ * the page shows each canvas at its size divided by that ratio.
+ *
+ * For screen readers the page mirrors the accessible description of the
+ * windows (access/) in elements with ARIA roles; an assistive technology's
+ * click on one of them comes back as a request to the description, which
+ * plays it as the user's own input.
+ */
+
+#ifndef RANQUIL_WEB_FRONTEND_H
+#define RANQUIL_WEB_FRONTEND_H
+
+#include "access/description.h"
+#include "canvas_surface.h"
+#include "core/frontend.h"
+#include "look/painter.h"
+
+#include <string>
+
+namespace web
+{
+
+class WebFrontEnd : public core::FrontEnd
+{
+  public:
+    /* scale: device pixels to the platform's logical 96 dots per inch. */
+    explicit WebFrontEnd(double scale);
+
+    bool WaitForInput() override;
+    int BaseUnitX() const override
+    {
+        return baseX_;
+    }
+    int BaseUnitY() const override
+    {
+        return baseY_;
+    }
+    int TextWidth(const std::string &ansi) const override;
+    int TextHeight() const override
+    {
+        return font_.metrics.lineHeight;
+    }
+    std::string GetClipboard() override
+    {
+        return clipboard_;
+    }
+    void SetClipboard(const std::string &utf8) override;
+    void WindowOpened(core::Dialog *window) override;
+    void WindowClosed(core::Dialog *window) override;
+    void Repaint(core::Dialog *window) override;
+    void WindowActivated(core::Dialog *window) override;
+
+  private:
+    /* Takes the page's queued events; true if any reached the core. */
+    bool TakeEvents();
+    void Mouse(int type, unsigned handle, int x, int y, int button, unsigned mods, unsigned time);
+    void PostMove(core::Dialog *window, int x, int y);
+    /* The page's view of every window: places, order, the active one. */
+    void SendLayout();
+    /* A live top-level window of the core, or null. */
+    static core::Dialog *Live(unsigned handle);
+
+    /* The windows as assistive technologies see them: the page's mirror. */
+    void SendMirror();
+
+    look::Painter painter_;
+    a11y::Description description_;
+    bool mirrorSent_ = false;
+    PageFont font_;
+    int baseX_ = 7, baseY_ = 13;
+    std::string clipboard_; /* the last text pasted into the page or copied */
+    bool posted_ = false;
+
+    /* The window manager's part: a caption held down, or the close box. */
+    core::Dialog *dragging_ = nullptr;
+    int grabX_ = 0, grabY_ = 0; /* the pointer from the client area's origin */
+    core::Dialog *closing_ = nullptr;
+};
+
+} // namespace web
+
+#endif
