@@ -346,7 +346,7 @@ static const char *TextOf(LPARAM lParam)
     return index;
 }
 
-[[gnu::always_inline]] static inline LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
+[[gnu::noinline]] static LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
 {
     const char *text = (const char *)lParam;
     if (!text || index < 0)

@@ -82,7 +82,7 @@ struct Tracer
      * their texts keep their room for the next calls. */
     std::vector<Frame> frames;
     size_t used = 0;
-    int shown = 0; /* of the calls in progress, those shown */
+    int shown = 0;      /* of the calls in progress, those shown */
     std::string line;   /* the line being written */
     std::string result; /* the result being written */
     unsigned generation = 0;
