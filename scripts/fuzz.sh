@@ -7,7 +7,7 @@
 # ones named: resources codepage compare item_list program scenario). Each
 # starts from its seed corpus in tests/fuzz/corpus/TARGET and from what
 # earlier runs found, kept in build/fuzz/tests/fuzz/corpus/TARGET; an input
-# that breaks a target is left there as crash-... and named at the end.
+# that breaks a target is left in corpus/TARGET-found/ and named at the end.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -41,7 +41,7 @@ for i in "${!targets[@]}"; do
         failed=1
         echo "$target: BROKEN, see $work/$target.log"
         grep -h '^broken:\|^SUMMARY' "$work/$target.log" || true
-        ls "$work/$target"/crash-* "$work/$target"/timeout-* "$work/$target"/leak-* 2>/dev/null || true
+        ls "$work/$target-found"/* 2>/dev/null || true
     fi
 done
 exit $failed

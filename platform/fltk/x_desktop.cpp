@@ -23,9 +23,9 @@ static int FilterEvent(void *event, void *);
 
 bool OpenDesktop(std::string &message)
 {
-    const char *name = XDisplayName(nullptr);
     /* The busy watch talks to the display from a thread of its own. */
     XInitThreads();
+    const char *name = XDisplayName(nullptr);
     Display *display = XOpenDisplay(nullptr);
     if (display)
     {
