@@ -208,8 +208,7 @@
             element.append(canvas, mirror);
             this.desktop.append(element);
             const w = { handle: handle, element: element, canvas: canvas,
-                        context: canvas.getContext('2d', { alpha: false }), mirror: mirror,
-                        parts: [] };
+                        context: canvas.getContext('2d', { alpha: false }), mirror: mirror };
             this.windows.set(handle, w);
             this.listenToWindow(w);
         }
