@@ -103,7 +103,7 @@
             this.dpr = window.devicePixelRatio || 1;
             this.hooks = { idle: [] };
             this.measurer = document.createElement('canvas').getContext('2d');
-            this.timings = { firstPaint: null, keyToPaint: [] };
+            this.timings = { firstPaint: null, keyToPaint: [], paint: [] };
             this.listen();
             this.reset();
         }
@@ -235,6 +235,7 @@
             /* The canvas shows one backing pixel on each device pixel. */
             w.canvas.style.width = (width / this.dpr) + 'px';
             w.canvas.style.height = (height / this.dpr) + 'px';
+            this.paintStart = performance.now();
             this.ctx = w.context;
             this.ctx.font = this.font;
             this.ctx.textBaseline = 'alphabetic';
@@ -248,6 +249,7 @@
             if (!w) return;
             w.element.hidden = false;
             const now = performance.now();
+            if (this.timings.paint.length < 1000) this.timings.paint.push(now - this.paintStart);
             if (this.timings.firstPaint === null) this.timings.firstPaint = now;
             if (this.keyTime !== null) {
                 this.timings.keyToPaint.push(now - this.keyTime);
