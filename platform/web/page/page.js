@@ -151,7 +151,27 @@
                     return {};
                 };
             }
-            this.module = await window.createRanquil(options);
+            options.onAbort = (what) => this.failed(String(what));
+            try {
+                if (typeof window.createRanquil !== 'function') throw new Error('ranquil.js did not load');
+                this.module = await window.createRanquil(options);
+            } catch (e) {
+                this.failed(e && e.message ? e.message : String(e));
+            }
+        }
+
+        /* The program could not start, or stopped short: say so, plainly. */
+        failed(reason) {
+            this.running = false;
+            this.queue = [];
+            this.waiter = null;
+            for (const w of this.windows.values()) w.element.remove();
+            this.windows.clear();
+            const local = location.protocol === 'file:';
+            this.endedBox.querySelector('p').textContent = local
+                ? 'The program cannot start from a file opened in the browser: serve the folder (bash scripts/web.sh serves it) and open its address.'
+                : 'The program could not start or stopped short: ' + reason;
+            this.endedBox.hidden = false;
         }
 
         /* --- what the program calls ------------------------------------ */
@@ -346,7 +366,7 @@
             this.windows.clear();
             this.descriptions.clear();
             this.layoutData = { active: 0, windows: [] };
-            this.endedBox.querySelector('#exit-code').textContent = String(code);
+            this.endedBox.querySelector('p').replaceChildren('The program has ended, with exit code ' + code + '.');
             this.endedBox.hidden = false;
             this.endedBox.querySelector('button').focus();
         }
