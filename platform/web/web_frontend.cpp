@@ -123,22 +123,19 @@ void WebFrontEnd::WindowClosed(core::Dialog *window)
         closing_ = nullptr;
     }
     description_.WindowClosed(window);
+    paintedActive_.erase(window);
     page_window_closed(HandleOf(window));
 }
 
 void WebFrontEnd::WindowActivated(core::Dialog *window)
 {
-    /* Captions change colour: every window is painted again when idle. */
-    for (core::Dialog *d : core::TopLevelWindows())
-    {
-        d->repaintPending = true;
-    }
     page_window_activated(HandleOf(window));
 }
 
 void WebFrontEnd::Repaint(core::Dialog *window)
 {
     look::WindowFrame f = look::FrameOf(*window, painter_.GetSizes());
+    paintedActive_[window] = window == core::ActiveWindow();
     {
         CanvasSurface surface(HandleOf(window), f.outer.width, f.outer.height, font_);
         painter_.PaintFrame(surface, *window, f, window == core::ActiveWindow(), -f.outer.x,
@@ -156,13 +153,13 @@ void WebFrontEnd::SendLayout()
 
 bool WebFrontEnd::WaitForInput()
 {
+    /* A caption shows whether its window is active: one drawn otherwise is drawn again. */
     for (core::Dialog *d : core::TopLevelWindows())
     {
-        if (d->repaintPending)
+        auto painted = paintedActive_.find(d);
+        if (painted != paintedActive_.end() && painted->second != (d == core::ActiveWindow()))
         {
-            /* Activation changed the captions: paint them now that the program is idle. */
-            core::RepaintDirtyWindows();
-            break;
+            Repaint(d);
         }
     }
     SendLayout();

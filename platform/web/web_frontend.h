@@ -28,6 +28,7 @@
 #include "core/frontend.h"
 #include "look/painter.h"
 
+#include <map>
 #include <string>
 
 namespace web
@@ -83,6 +84,7 @@ class WebFrontEnd : public core::FrontEnd
     int baseX_ = 7, baseY_ = 13;
     std::string clipboard_; /* the last text pasted into the page or copied */
     bool posted_ = false;
+    std::map<const core::Dialog *, bool> paintedActive_; /* its caption drawn active */
 
     /* The window manager's part: a caption held down, or the close box. */
     core::Dialog *dragging_ = nullptr;

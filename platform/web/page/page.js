@@ -103,7 +103,7 @@
             this.dpr = window.devicePixelRatio || 1;
             this.hooks = { idle: [] };
             this.measurer = document.createElement('canvas').getContext('2d');
-            this.timings = { firstPaint: null, keyToPaint: [] };
+            this.timings = { firstPaint: null, keyToPaint: [], paint: [] };
             this.listen();
             this.reset();
         }
@@ -151,7 +151,27 @@
                     return {};
                 };
             }
-            this.module = await window.createRanquil(options);
+            options.onAbort = (what) => this.failed(String(what));
+            try {
+                if (typeof window.createRanquil !== 'function') throw new Error('ranquil.js did not load');
+                this.module = await window.createRanquil(options);
+            } catch (e) {
+                this.failed(e && e.message ? e.message : String(e));
+            }
+        }
+
+        /* The program could not start, or stopped short: say so, plainly. */
+        failed(reason) {
+            this.running = false;
+            this.queue = [];
+            this.waiter = null;
+            for (const w of this.windows.values()) w.element.remove();
+            this.windows.clear();
+            const local = location.protocol === 'file:';
+            this.endedBox.querySelector('p').textContent = local
+                ? 'The program cannot start from a file opened in the browser: serve the folder (bash scripts/web.sh serves it) and open its address.'
+                : 'The program could not start or stopped short: ' + reason;
+            this.endedBox.hidden = false;
         }
 
         /* --- what the program calls ------------------------------------ */
@@ -208,8 +228,7 @@
             element.append(canvas, mirror);
             this.desktop.append(element);
             const w = { handle: handle, element: element, canvas: canvas,
-                        context: canvas.getContext('2d', { alpha: false }), mirror: mirror,
-                        parts: [] };
+                        context: canvas.getContext('2d', { alpha: false }), mirror: mirror };
             this.windows.set(handle, w);
             this.listenToWindow(w);
         }
@@ -236,6 +255,7 @@
             /* The canvas shows one backing pixel on each device pixel. */
             w.canvas.style.width = (width / this.dpr) + 'px';
             w.canvas.style.height = (height / this.dpr) + 'px';
+            this.paintStart = performance.now();
             this.ctx = w.context;
             this.ctx.font = this.font;
             this.ctx.textBaseline = 'alphabetic';
@@ -249,6 +269,7 @@
             if (!w) return;
             w.element.hidden = false;
             const now = performance.now();
+            if (this.timings.paint.length < 1000) this.timings.paint.push(now - this.paintStart);
             if (this.timings.firstPaint === null) this.timings.firstPaint = now;
             if (this.keyTime !== null) {
                 this.timings.keyToPaint.push(now - this.keyTime);
@@ -345,7 +366,7 @@
             this.windows.clear();
             this.descriptions.clear();
             this.layoutData = { active: 0, windows: [] };
-            this.endedBox.querySelector('#exit-code').textContent = String(code);
+            this.endedBox.querySelector('p').replaceChildren('The program has ended, with exit code ' + code + '.');
             this.endedBox.hidden = false;
             this.endedBox.querySelector('button').focus();
         }
