@@ -23,9 +23,10 @@ static bool IsWordChar(unsigned char c)
 
 void LayoutEdit(Edit *edit)
 {
-    int border = (edit->style & WS_BORDER) ? 2 : 0;
-    edit->textRect = Rect{edit->rect.x + border + 1, edit->rect.y + border,
-                          std::max(0, edit->rect.width - 2 * border - 2),
+    int border = (edit->style & WS_BORDER) ? BorderWidth() : 0;
+    int margin = SystemPixels(1);
+    edit->textRect = Rect{edit->rect.x + border + margin, edit->rect.y + border,
+                          std::max(0, edit->rect.width - 2 * border - 2 * margin),
                           std::max(0, edit->rect.height - 2 * border)};
     /* Keep the caret in view, and no more scrolled than the text needs. */
     int caretX = TextWidth(edit->text.substr(0, edit->caret));

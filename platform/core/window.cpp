@@ -258,6 +258,24 @@ int TextHeight()
     return fe ? fe->TextHeight() : 13;
 }
 
+int SystemPixels(int pixelsAt96)
+{
+    FrontEnd *fe = S().frontEnd;
+    int dpi = fe ? fe->Dpi() : 96;
+    return std::max(1, (pixelsAt96 * dpi + 48) / 96);
+}
+
+int BorderWidth()
+{
+    return 2 * SystemPixels(1);
+}
+
+int IconSize()
+{
+    FrontEnd *fe = S().frontEnd;
+    return fe ? fe->IconSize() : 32;
+}
+
 std::string ClipboardAnsi()
 {
     FrontEnd *fe = S().frontEnd;
@@ -532,18 +550,11 @@ static BOOL CheckRadioButtonNow(HWND hDlg, int nIDFirstButton, int nIDLastButton
                                                             WPARAM wParam, LPARAM lParam)
 {
     HWND item = FindItem(hDlg, nIDDlgItem);
-    auto deliver = [&] { return item ? DeliverObserved(item, Msg, wParam, lParam) : 0; };
-    if (!listening.trace)
+    if (listening.trace)
     {
-        return deliver();
+        return TraceSendDlgItemMessage(hDlg, nIDDlgItem, item, Msg, wParam, lParam);
     }
-    return Traced(
-        "SendDlgItemMessageA", nIDDlgItem & 0xFFFF,
-        [&] {
-            return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", " +
-                   tr::Message(item, Msg, wParam, lParam);
-        },
-        deliver, [&](LRESULT r) { return tr::MessageReturn(Msg, lParam, r); }, item, Msg);
+    return item ? DeliverObserved(item, Msg, wParam, lParam) : 0;
 }
 
 /* The user interface library. Each call made while a trace runs is shown

@@ -595,7 +595,7 @@ class Runner
         return Malformed("an expectation of the scenario format");
     }
 
-    std::ostream &out_;
+    [[maybe_unused]] std::ostream &out_;
 };
 
 /* One line of the file, without its line break; a line longer than
@@ -667,9 +667,9 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
         }
         std::string step = line.substr(first);
         std::string body = step;
-        if (body.rfind("wine:", 0) == 0)
+        if (body.rfind("wine:", 0) == 0 || body.rfind("web:", 0) == 0)
         {
-            continue; /* only the real platform takes this step */
+            continue; /* only the real platform, or only the page, takes this step */
         }
         if (body.rfind("native:", 0) == 0)
         {
@@ -699,6 +699,7 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
             return 1;
         }
     }
+    core::TraceNote("the scenario ends");
     out << "passed\n";
     return 0;
 }

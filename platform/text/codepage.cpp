@@ -112,6 +112,7 @@ bool IsAscii(std::string_view s)
     return true;
 }
 
+/* Appends one character as UTF-16: above U+FFFF, a surrogate pair. */
 void AppendUtf16(std::u16string &out, char32_t c)
 {
     if (c >= 0x10000)

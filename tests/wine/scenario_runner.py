@@ -661,7 +661,7 @@ class Runner:
             self.start(chars)
             for number, text in steps:
                 body = text
-                if body.startswith("native:"):
+                if body.startswith("native:") or body.startswith("web:"):
                     continue
                 if body.startswith("wine:"):
                     body = body[len("wine:"):].strip()
