@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds both programs and runs every test: the native suite (with the
-# real-platform checks under Wine and the desktop tests under Xvfb), then the
-# native suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the web build's own tests in Node.js.
+# Builds the programs and runs every test: the native suite (with the
+# real-platform checks under Wine, the desktop tests under Xvfb and the page
+# in Chromium), then the native suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the web build's own tests in Node.js, and
+# a few seconds of each fuzz target (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/install-deps.sh
+bash scripts/install-npm.sh
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows
@@ -22,3 +24,7 @@ cmake --build --preset native-asan
 ctest --preset native-asan
 
 ctest --preset web
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz

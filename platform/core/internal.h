@@ -107,6 +107,10 @@ inline LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
     return window->WindowProc(msg, wParam, lParam);
 }
 
+/* SendDlgItemMessageA while a trace runs (item: the control found). */
+LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
+                                LPARAM lParam);
+
 /* A dialog procedure's call, traced. */
 INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -222,6 +226,12 @@ void ReleaseCapture(Window *window);
 /* Front-end metrics, with the headless values when no front end is set. */
 int TextWidth(const std::string &ansi);
 int TextHeight();
+/* A system size of so many pixels at 96 dpi, at the front end's resolution:
+ * MulDiv(pixels, dpi, 96), never under one pixel. */
+int SystemPixels(int pixelsAt96);
+/* The sunken edge of a control with WS_BORDER: two lines. */
+int BorderWidth();
+int IconSize();
 std::string ClipboardAnsi();
 void SetClipboardAnsi(const std::string &ansi);
 

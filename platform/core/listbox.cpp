@@ -14,7 +14,10 @@
 namespace core
 {
 
+/* The width of a vertical scroll bar and the height of its arrows, at 96 dpi. */
 constexpr int kScrollBarWidth = 16;
+/* The thumb's least height, at 96 dpi. */
+constexpr int kMinThumb = 8;
 
 static int Count(const ListBox *list)
 {
@@ -29,14 +32,14 @@ static int MaxTop(const ListBox *list)
 void LayoutListBox(ListBox *list)
 {
     list->thumbPending = false;
-    int border = (list->style & WS_BORDER) ? 2 : 0;
+    int border = (list->style & WS_BORDER) ? BorderWidth() : 0;
     int innerHeight = std::max(0, list->rect.height - 2 * border);
     list->visibleItems = list->itemHeight > 0 ? innerHeight / list->itemHeight : 0;
     list->topIndex = std::max(0, std::min(list->topIndex, MaxTop(list)));
 
     ScrollBar &bar = list->scrollBar;
     bar.visible = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
-    int barWidth = bar.visible ? kScrollBarWidth : 0;
+    int barWidth = bar.visible ? SystemPixels(kScrollBarWidth) : 0;
     list->itemsRect = Rect{list->rect.x + border, list->rect.y + border,
                            std::max(0, list->rect.width - 2 * border - barWidth), innerHeight};
     if (!bar.visible)
@@ -46,12 +49,12 @@ void LayoutListBox(ListBox *list)
     }
     bar.rect =
         Rect{list->itemsRect.x + list->itemsRect.width, list->itemsRect.y, barWidth, innerHeight};
-    int arrow = std::min(kScrollBarWidth, innerHeight / 2);
+    int arrow = std::min(SystemPixels(kScrollBarWidth), innerHeight / 2);
     bar.upArrow = Rect{bar.rect.x, bar.rect.y, barWidth, arrow};
     bar.downArrow = Rect{bar.rect.x, bar.rect.y + innerHeight - arrow, barWidth, arrow};
     int track = innerHeight - 2 * arrow;
     int count = Count(list);
-    int thumb = std::max(8, track * list->visibleItems / std::max(1, count));
+    int thumb = std::max(SystemPixels(kMinThumb), track * list->visibleItems / std::max(1, count));
     thumb = std::min(thumb, track);
     int maxTop = MaxTop(list);
     int offset = maxTop > 0 ? (track - thumb) * list->topIndex / maxTop : 0;
@@ -225,11 +228,11 @@ static void KeyDown(ListBox *list, int key)
     {
     case VK_UP:
     case VK_LEFT:
-        to = list->selection < 0 ? from : from - 1;
+        to = from - 1;
         break;
     case VK_DOWN:
     case VK_RIGHT:
-        to = list->selection < 0 ? from : from + 1;
+        to = from + 1;
         break;
     case VK_PRIOR:
         to = from - page;
@@ -243,8 +246,18 @@ static void KeyDown(ListBox *list, int key)
     case VK_END:
         to = count - 1;
         break;
+    case VK_SPACE:
+        if (list->selection >= 0)
+        {
+            return; /* the typed space may still pick an item by its first letter */
+        }
+        break;
     default:
         return;
+    }
+    if (list->selection < 0)
+    {
+        to = from; /* with nothing selected, the first key selects the caret's item */
     }
     to = std::max(0, std::min(to, count - 1));
     Select(list, to, true);
@@ -289,17 +302,15 @@ static const char *TextOf(LPARAM lParam)
     return index;
 }
 
-/* The selection and the caret after an item came at index (count before). */
-[[gnu::always_inline]] static inline void ShiftForInsert(ListBox *list, int index, int count)
+/* The selection after an item came at index. */
+[[gnu::always_inline]] static inline void ShiftForInsert(ListBox *list, int index)
 {
     if (list->selection >= index)
     {
         list->selection++;
     }
-    if (list->caretIndex >= index && count > 0)
-    {
-        list->caretIndex++;
-    }
+    /* The focus rectangle stays on its row, as on the platform: it does not follow the
+     * items, when they are inserted or deleted. */
 }
 
 /* The selection and the caret after the item at index went (count left). */
@@ -313,9 +324,9 @@ static const char *TextOf(LPARAM lParam)
     {
         list->selection--;
     }
-    if (list->caretIndex > index || list->caretIndex >= count)
+    if (list->caretIndex >= count)
     {
-        list->caretIndex = std::max(0, list->caretIndex - 1);
+        list->caretIndex = std::max(0, count - 1); /* the focus rectangle keeps its row */
     }
 }
 
@@ -330,12 +341,12 @@ static const char *TextOf(LPARAM lParam)
     {
         return LB_ERR;
     }
-    ShiftForInsert(list, index, count);
+    ShiftForInsert(list, index);
     ItemsChanged(list);
     return index;
 }
 
-[[gnu::always_inline]] static inline LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
+[[gnu::noinline]] static LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
 {
     const char *text = (const char *)lParam;
     if (!text || index < 0)
@@ -343,12 +354,11 @@ static const char *TextOf(LPARAM lParam)
         return InsertStringFully(list, index, lParam);
     }
     size_t length = std::strlen(text);
-    int count = Count(list);
     if (!list->items.InsertQuickly((size_t)index, text, length))
     {
         return InsertStringFully(list, index, lParam);
     }
-    ShiftForInsert(list, index, count);
+    ShiftForInsert(list, index);
     if (!ItemsChangedQuietly(list))
     {
         return LaidOutAgain(list, index);

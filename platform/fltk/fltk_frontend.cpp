@@ -2,6 +2,7 @@
 
 #include "atk_bridge.h"
 #include "core/core.h"
+#include "desktop_dpi.h"
 #include "dialog_window.h"
 #include "fltk_surface.h"
 #include "text/codepage.h"
@@ -41,7 +42,9 @@ static void CloseRequested(Fl_Widget *widget, void *data)
     frontEnd->Post(e);
 }
 
-FltkFrontEnd::FltkFrontEnd() : font_("MS Sans Serif", 8, kDialogFontSlot)
+FltkFrontEnd::FltkFrontEnd()
+    : dpi_(DesktopDpi()), sizes_(look::Sizes::ForScale(static_cast<double>(dpi_) / kLogicalDpi)),
+      font_("MS Sans Serif", 8, kDialogFontSlot, dpi_)
 {
     access_ = std::make_unique<AccessBridge>([this](const core::InputEvent &e) { Post(e); },
                                              [this] { return !posted_; });

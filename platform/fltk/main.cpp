@@ -58,37 +58,42 @@ int main(int argc, char **argv)
     bool help = false;
     bool version = false;
     core::TraceOptions trace;
-    std::string traceError;
+    /* The trace's own reading of its options; its fault, if any. */
     auto traceOption = [&](const std::string &arg) {
         std::string error;
         core::ParseTraceOption(arg, trace, error);
-        if (traceError.empty())
-            traceError = error;
+        return error;
     };
+    /* The options, one a row: names, value, usage line, and what it does
+     * (a text it returns is a fault in the value). */
     const std::vector<fltkfe::Option> options = {
         {"--help", "-h", fltkfe::OptionValue::None, "", "show this help and exit",
-         [&](const std::string &) { help = true; }},
+         [&](const std::string &) -> std::string {
+             help = true;
+             return "";
+         }},
         {"--version", "", fltkfe::OptionValue::None, "", "show the program's version and exit",
-         [&](const std::string &) { version = true; }},
+         [&](const std::string &) -> std::string {
+             version = true;
+             return "";
+         }},
         {"--display", "-display", fltkfe::OptionValue::Required, "NAME",
          "the X display to open, in place of $DISPLAY",
-         [](const std::string &name) { setenv("DISPLAY", name.c_str(), 1); }},
+         [](const std::string &name) -> std::string {
+             setenv("DISPLAY", name.c_str(), 1);
+             return "";
+         }},
         {"--trace", "", fltkfe::OptionValue::Optional, "FILE",
          "write the program's messages to FILE (standard error without one)",
          [&](const std::string &file) {
-             traceOption(file.empty() ? "--trace" : "--trace=" + file);
+             return traceOption(file.empty() ? "--trace" : "--trace=" + file);
          }},
         {"--trace-filter", "", fltkfe::OptionValue::Required, "WHAT",
          "which messages the trace shows: program (the default), all, or a control's identifier",
-         [&](const std::string &what) { traceOption("--trace-filter=" + what); }},
+         [&](const std::string &what) { return traceOption("--trace-filter=" + what); }},
     };
 
     fltkfe::CommandLine commandLine = fltkfe::ParseCommandLine(options, argc, argv);
-    if (commandLine.ok && !traceError.empty())
-    {
-        commandLine.ok = false;
-        commandLine.error = traceError;
-    }
     if (!commandLine.ok)
     {
         std::fprintf(stderr, "ranquil: %s (ranquil --help lists the options)\n",

@@ -142,16 +142,11 @@ class ItemList
  * which is a single copy of a number; a longer way is taken out of line. */
 inline void ItemList::MoveGapTo(size_t index)
 {
-    Handle *order = order_.data();
-    if (gapStart_ == index + 1)
+    if (GapNear(index))
     {
-        order[--gapEnd_] = order[--gapStart_];
+        MoveGapNear(index);
     }
-    else if (gapStart_ + 1 == index)
-    {
-        order[gapStart_++] = order[gapEnd_++];
-    }
-    else if (gapStart_ != index)
+    else
     {
         MoveGapFar(index);
     }
