@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the desktop program again and again as a user would: many names
 typed through XTest, then Sort List, then the quit question; each run with
-its own X server, random names and a random typing speed from its seed.
+its own X server, random names, a random typing speed and character type
+(LANG) from its seed.
 
 Core dumps stay on: every run has a folder of its own (the program's
 working directory, where the system's "core" pattern puts a dump) with the
@@ -35,7 +36,9 @@ def one_run(seed, names, folder):
     desktop = Desktop()
     program = None
     try:
-        program = Program(desktop, cwd=folder, preexec_fn=core_dumps_on)
+        # The character type decides how the toolkit's input method composes.
+        env = dict(desktop.env, LANG=rng.choice(["C.UTF-8", "C"]))
+        program = Program(desktop, env=env, cwd=folder, preexec_fn=core_dumps_on)
         # A carriage return types Return, as a user ends each name.
         text = "\r".join("".join(rng.choice(string.ascii_letters)
                                  for _ in range(rng.randint(1, 12))) for _ in range(names))
