@@ -202,7 +202,7 @@ class Runner
         {
             return true;
         }
-        if (!driver_.Running() && t[0].text != "expect")
+        if (!driver_.Running() && t[0].text != "expect" && t[0].text != "dump")
         {
             expected_ = "the program running";
             saw_ = "it ended with exit code " + std::to_string(driver_.ExitCode());
@@ -289,6 +289,13 @@ class Runner
                 return TooLong();
             }
             driver_.PutClipboard(t[1].text);
+            return true;
+        }
+        if (verb == "dump" && (t.size() == 1 || (t.size() == 2 && t[1].quoted)))
+        {
+            /* The text, a state to wait for, matters only where input takes time. */
+            out_ << "state " << VisibleState(driver_, Identifiers()) << "\n";
+            out_.flush();
             return true;
         }
         if (verb == "expect" && t.size() >= 2)
@@ -660,9 +667,9 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
         }
         std::string step = line.substr(first);
         std::string body = step;
-        if (body.rfind("wine:", 0) == 0)
+        if (body.rfind("wine:", 0) == 0 || body.rfind("web:", 0) == 0)
         {
-            continue; /* only the real platform takes this step */
+            continue; /* only the real platform, or only the page, takes this step */
         }
         if (body.rfind("native:", 0) == 0)
         {
@@ -692,6 +699,7 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
             return 1;
         }
     }
+    core::TraceNote("the scenario ends");
     out << "passed\n";
     return 0;
 }

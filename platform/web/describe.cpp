@@ -30,25 +30,14 @@ std::string Handle(const void *p)
     return std::to_string((unsigned long)(uintptr_t)p);
 }
 
-std::string Key(char key)
-{
-    return JsonString(key ? Utf8(std::string(1, key)) : std::string());
-}
-
-/* A menu item's name: its text up to a code 8 or a tab, and what stands
- * after it (a shortcut's hint). */
+/* A menu item: its text up to a code 8 or a tab (what stands after it is a
+ * shortcut's hint), its place and its pop-up. */
 std::string MenuItemJson(const core::MenuItem &item)
 {
-    std::string text = item.text;
-    size_t cut = text.find_first_of("\b\t");
-    std::string hint = cut == std::string::npos ? std::string() : text.substr(cut + 1);
-    char key = 0;
-    std::string name = core::StripMnemonic(text.substr(0, cut), &key);
-    std::string out = "{\"name\":" + JsonString(Utf8(name)) +
-                      ",\"text\":" + JsonString(Utf8(text.substr(0, cut))) +
-                      ",\"key\":" + Key(key) + ",\"hint\":" + JsonString(Utf8(hint)) +
-                      ",\"rect\":" + Json(item.rect) + ",\"grayed\":" + Json(item.grayed) +
-                      ",\"separator\":" + Json(item.separator);
+    std::string out =
+        "{\"text\":" + JsonString(Utf8(item.text.substr(0, item.text.find_first_of("\b\t")))) +
+        ",\"rect\":" + Json(item.rect) + ",\"grayed\":" + Json(item.grayed) +
+        ",\"separator\":" + Json(item.separator);
     if (!item.popup.empty())
     {
         out += ",\"popup\":[";
@@ -63,13 +52,10 @@ std::string MenuItemJson(const core::MenuItem &item)
 
 std::string ControlJson(const core::Dialog &dialog, const core::Window &c)
 {
-    char key = 0;
-    std::string name = NameOf(dialog, c, &key);
-    std::string out =
-        "{\"id\":" + std::to_string(c.id == 0xFFFF ? -1 : c.id) + ",\"role\":\"" + RoleOf(c) +
-        "\",\"name\":" + JsonString(name) + ",\"text\":" + JsonString(Utf8(c.text)) +
-        ",\"key\":" + Key(key) + ",\"rect\":" + Json(c.rect) + ",\"visible\":" + Json(c.Visible()) +
-        ",\"enabled\":" + Json(c.Enabled()) + ",\"focused\":" + Json(dialog.focus == &c);
+    std::string out = "{\"id\":" + std::to_string(c.id == 0xFFFF ? -1 : c.id) +
+                      ",\"text\":" + JsonString(Utf8(c.text)) + ",\"rect\":" + Json(c.rect) +
+                      ",\"visible\":" + Json(c.Visible()) + ",\"enabled\":" + Json(c.Enabled()) +
+                      ",\"focused\":" + Json(dialog.focus == &c);
     switch (c.kind)
     {
     case core::Kind::Button: {
@@ -131,84 +117,6 @@ std::string JsonString(const std::string &utf8)
         }
     }
     return out + "\"";
-}
-
-const char *RoleOf(const core::Window &control)
-{
-    switch (control.kind)
-    {
-    case core::Kind::Button:
-        switch (static_cast<const core::Button &>(control).type)
-        {
-        case core::Button::Type::CheckBox:
-            return "checkbox";
-        case core::Button::Type::RadioButton:
-            return "radio";
-        case core::Button::Type::GroupBox:
-            return "group";
-        case core::Button::Type::Push:
-            break;
-        }
-        return "button";
-    case core::Kind::Edit:
-        return "textbox";
-    case core::Kind::ListBox:
-        return "listbox";
-    case core::Kind::Static:
-        return static_cast<const core::Static &>(control).type == core::Static::Type::Icon ? "image"
-                                                                                           : "text";
-    case core::Kind::Dialog:
-        break;
-    }
-    return "text";
-}
-
-std::string NameOf(const core::Dialog &dialog, const core::Window &control, char *key)
-{
-    char mnemonic = 0;
-    std::string name;
-    if (control.kind == core::Kind::Edit || control.kind == core::Kind::ListBox)
-    {
-        /* The label before it: the nearest static text or group box. */
-        const core::Window *label = nullptr;
-        for (const auto &c : dialog.controls)
-        {
-            if (c.get() == &control)
-            {
-                break;
-            }
-            bool isLabel =
-                (c->kind == core::Kind::Static &&
-                 static_cast<const core::Static &>(*c).type == core::Static::Type::Text) ||
-                (c->kind == core::Kind::Button &&
-                 static_cast<const core::Button &>(*c).type == core::Button::Type::GroupBox);
-            if (isLabel)
-            {
-                label = c.get();
-            }
-            else
-            {
-                label = nullptr;
-            }
-        }
-        if (label)
-        {
-            name = core::StripMnemonic(label->text, &mnemonic);
-        }
-    }
-    else if (control.kind == core::Kind::Static && (control.style & SS_NOPREFIX))
-    {
-        name = control.text;
-    }
-    else
-    {
-        name = core::StripMnemonic(control.text, &mnemonic);
-    }
-    if (key)
-    {
-        *key = mnemonic;
-    }
-    return Utf8(name);
 }
 
 std::string DescribeWindow(const core::Dialog &d)

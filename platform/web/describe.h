@@ -1,10 +1,10 @@
 /*
- * What the page tells about the program's windows, read from the core's
- * model: for each window its caption, its controls with their role, name,
- * state and place, and its menu, as JSON. The page builds the mirror for
- * screen readers from it (an element with its ARIA role, name and state
- * for each control) and reports the places of the controls, so that input
- * can be aimed at them as a user aims it.
+ * What the page reports of the program's windows, read from the core's
+ * model, as JSON: for each window its caption, its controls with their
+ * identifiers, texts, states and places, and its menu; the windows' places
+ * and order. The tests read what is shown from it and aim their input at
+ * the places it gives, as a user aims it. (The mirror for screen readers
+ * comes from the accessible description: mirror.h.)
  */
 
 #ifndef RANQUIL_WEB_DESCRIBE_H
@@ -17,16 +17,6 @@
 
 namespace web
 {
-
-/* The role of a control, as the mirror shows it: "button", "checkbox",
- * "radio", "group", "textbox", "listbox", "text" or "image". */
-const char *RoleOf(const core::Window &control);
-
-/* The accessible name: the control's own text without its '&' marks, or,
- * for an edit or list box, the text of the static or group box before it
- * in the template (its label). The mnemonic character goes to *key (0 for
- * none). */
-std::string NameOf(const core::Dialog &dialog, const core::Window &control, char *key);
 
 /* One window, with its controls and menu. */
 std::string DescribeWindow(const core::Dialog &dialog);

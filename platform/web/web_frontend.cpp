@@ -2,6 +2,7 @@
 
 #include "core/core.h"
 #include "describe.h"
+#include "mirror.h"
 #include "text/codepage.h"
 
 #include <emscripten.h>
@@ -32,6 +33,7 @@ EM_JS(void, page_window_activated, (unsigned handle), { Module.page.windowActiva
 EM_JS(void, page_describe, (unsigned handle, const char *json),
       { Module.page.describe(handle, UTF8ToString(json)); });
 EM_JS(void, page_layout, (const char *json), { Module.page.layout(UTF8ToString(json)); });
+EM_JS(void, page_mirror, (const char *json), { Module.page.mirror(UTF8ToString(json)); });
 EM_JS(void, page_copy, (const char *utf8), { Module.page.copy(UTF8ToString(utf8)); });
 
 namespace web
@@ -53,6 +55,7 @@ enum PageEvent
     Paste = 8,    /* text: what the browser's paste event carried; the key follows */
     Activate = 9, /* window */
     Cancel = 10,  /* the pointer was taken away: a drag ends where it is */
+    Assist = 11,  /* node, action: an assistive technology's click on the mirror */
 };
 
 /* The sample whose average width is the base unit across, as on the platform. */
@@ -105,6 +108,7 @@ core::Dialog *WebFrontEnd::Live(unsigned handle)
 
 void WebFrontEnd::WindowOpened(core::Dialog *window)
 {
+    description_.WindowOpened(window);
     page_window_opened(HandleOf(window), text::AnsiToUtf8(window->text).c_str());
 }
 
@@ -118,22 +122,20 @@ void WebFrontEnd::WindowClosed(core::Dialog *window)
     {
         closing_ = nullptr;
     }
+    description_.WindowClosed(window);
+    paintedActive_.erase(window);
     page_window_closed(HandleOf(window));
 }
 
 void WebFrontEnd::WindowActivated(core::Dialog *window)
 {
-    /* Captions change colour: every window is painted again when idle. */
-    for (core::Dialog *d : core::TopLevelWindows())
-    {
-        d->repaintPending = true;
-    }
     page_window_activated(HandleOf(window));
 }
 
 void WebFrontEnd::Repaint(core::Dialog *window)
 {
     look::WindowFrame f = look::FrameOf(*window, painter_.GetSizes());
+    paintedActive_[window] = window == core::ActiveWindow();
     {
         CanvasSurface surface(HandleOf(window), f.outer.width, f.outer.height, font_);
         painter_.PaintFrame(surface, *window, f, window == core::ActiveWindow(), -f.outer.x,
@@ -151,19 +153,26 @@ void WebFrontEnd::SendLayout()
 
 bool WebFrontEnd::WaitForInput()
 {
+    /* A caption shows whether its window is active: one drawn otherwise is drawn again. */
     for (core::Dialog *d : core::TopLevelWindows())
     {
-        if (d->repaintPending)
+        auto painted = paintedActive_.find(d);
+        if (painted != paintedActive_.end() && painted->second != (d == core::ActiveWindow()))
         {
-            /* Activation changed the captions: paint them now that the program is idle. */
-            core::RepaintDirtyWindows();
-            break;
+            Repaint(d);
         }
     }
     SendLayout();
+    SendMirror();
     posted_ = false;
     while (!posted_)
     {
+        /* An assistive technology's request goes in as the user's input, a step a turn. */
+        if (description_.Pending() &&
+            description_.PostNext([](const core::InputEvent &e) { core::Post(e); }))
+        {
+            return true;
+        }
         if (!page_wait())
         {
             return false;
@@ -171,6 +180,15 @@ bool WebFrontEnd::WaitForInput()
         TakeEvents();
     }
     return true;
+}
+
+void WebFrontEnd::SendMirror()
+{
+    if (!description_.Update().empty() || !mirrorSent_)
+    {
+        page_mirror(MirrorJson(description_.Published()).c_str());
+        mirrorSent_ = true;
+    }
 }
 
 bool WebFrontEnd::TakeEvents()
@@ -226,6 +244,14 @@ bool WebFrontEnd::TakeEvents()
             dragging_ = nullptr;
             closing_ = nullptr;
             break;
+        case Assist: {
+            a11y::Request r;
+            r.type = a11y::Request::Type::Action;
+            r.node = (a11y::NodeId)(unsigned)fields[1];
+            r.action = fields[2];
+            description_.Request(r);
+            break;
+        }
         }
     }
     return posted_;

@@ -13,15 +13,22 @@
  * All sizes are device pixels: the dialog font is sized for the page's
  * devicePixelRatio, so the core lays the dialogs out in device pixels and
  * the page shows each canvas at its size divided by that ratio.
+ *
+ * For screen readers the page mirrors the accessible description of the
+ * windows (access/) in elements with ARIA roles; an assistive technology's
+ * click on one of them comes back as a request to the description, which
+ * plays it as the user's own input.
  */
 
 #ifndef RANQUIL_WEB_FRONTEND_H
 #define RANQUIL_WEB_FRONTEND_H
 
+#include "access/description.h"
 #include "canvas_surface.h"
 #include "core/frontend.h"
 #include "look/painter.h"
 
+#include <map>
 #include <string>
 
 namespace web
@@ -67,11 +74,17 @@ class WebFrontEnd : public core::FrontEnd
     /* A live top-level window of the core, or null. */
     static core::Dialog *Live(unsigned handle);
 
+    /* The windows as assistive technologies see them: the page's mirror. */
+    void SendMirror();
+
     look::Painter painter_;
+    a11y::Description description_;
+    bool mirrorSent_ = false;
     PageFont font_;
     int baseX_ = 7, baseY_ = 13;
     std::string clipboard_; /* the last text pasted into the page or copied */
     bool posted_ = false;
+    std::map<const core::Dialog *, bool> paintedActive_; /* its caption drawn active */
 
     /* The window manager's part: a caption held down, or the close box. */
     core::Dialog *dragging_ = nullptr;

@@ -134,7 +134,7 @@ async function openAbout(page) {
 }
 
 describe('the page', () => {
-    for (const dpr of [1, 2]) {
+    for (const dpr of [1, 1.5, 2]) {
         it('shows the classic look at whole device pixels, devicePixelRatio ' + dpr, async () => {
             const { context, page } = await openProgram(browser, served.url, { deviceScaleFactor: dpr });
             try {
@@ -147,25 +147,26 @@ describe('the page', () => {
                 const at = (x, y) => shot.at(x, y);
                 const cx = main.client[0];
                 const cy = main.client[1];
-                assert.strictEqual(shot.width, 800 * dpr, 'the screenshot is in device pixels');
+                const line = Math.max(1, Math.round(dpr)); /* a one-pixel line of the look, in device pixels */
+                assert.strictEqual(shot.width, Math.round(800 * dpr), 'the screenshot is in device pixels');
                 assert.deepStrictEqual(at(main.outer[0] + main.outer[2] + 3, main.outer[1] + 3), DESKTOP, 'the desktop beside the window');
                 const caption = main.captionRect;
-                assert.deepStrictEqual(at(main.closeBox[0] - 4 * dpr, caption[1] + (caption[3] >> 1)), ACTIVE_CAPTION, 'the active caption');
+                assert.deepStrictEqual(at(main.closeBox[0] - 4 * line, caption[1] + (caption[3] >> 1)), ACTIVE_CAPTION, 'the active caption');
                 /* The edit box's sunken edge: the outer ring's shade on each of its device pixels, then the inner one's. */
                 const middle = cy + edit.rect[1] + (edit.rect[3] >> 1);
-                for (let i = 0; i < dpr; i++) {
+                for (let i = 0; i < line; i++) {
                     assert.deepStrictEqual(at(cx + edit.rect[0] + i, middle), SHADOW, 'the edit box\'s outer ring, pixel ' + i);
-                    assert.deepStrictEqual(at(cx + edit.rect[0] + dpr + i, middle), BLACK, 'the edit box\'s inner ring, pixel ' + i);
+                    assert.deepStrictEqual(at(cx + edit.rect[0] + line + i, middle), BLACK, 'the edit box\'s inner ring, pixel ' + i);
                 }
-                assert.deepStrictEqual(at(cx + edit.rect[0] + edit.rect[2] - 4 * dpr, middle), WHITE, 'inside the edit box');
+                assert.deepStrictEqual(at(cx + edit.rect[0] + edit.rect[2] - 4 * line, middle), WHITE, 'inside the edit box');
                 assert.deepStrictEqual(at(cx + add.rect[0], cy + add.rect[1] + (add.rect[3] >> 1)), BLACK, 'the default button\'s frame');
 
                 /* A modal box: its caption active, its owner's not. */
                 const about = await openAbout(page);
                 const shot2 = decodePng(await page.screenshot());
                 const ac = about.captionRect;
-                assert.deepStrictEqual(shot2.at(about.closeBox[0] - 4 * dpr, ac[1] + (ac[3] >> 1)), ACTIVE_CAPTION, 'the About box\'s caption');
-                assert.deepStrictEqual(shot2.at(main.closeBox[0] - 4 * dpr, caption[1] + (caption[3] >> 1)), INACTIVE_CAPTION, 'the main dialog\'s caption while the box is open');
+                assert.deepStrictEqual(shot2.at(about.closeBox[0] - 4 * line, ac[1] + (ac[3] >> 1)), ACTIVE_CAPTION, 'the About box\'s caption');
+                assert.deepStrictEqual(shot2.at(main.closeBox[0] - 4 * line, caption[1] + (caption[3] >> 1)), INACTIVE_CAPTION, 'the main dialog\'s caption while the box is open');
             } finally {
                 await context.close();
             }
@@ -203,6 +204,27 @@ describe('the page', () => {
             await page.mouse.move(grab[0], -50, { steps: 3 });
             await page.mouse.up();
             assert.strictEqual(windowOf(await state(page), 'About this program').outer[1], 0, 'the frame\'s top at the page\'s top');
+        } finally {
+            await context.close();
+        }
+    });
+
+    it('scrolls the list under the pointer with the wheel', async () => {
+        const { context, page } = await openProgram(browser, served.url);
+        try {
+            for (let i = 0; i < 12; i++) {
+                await page.keyboard.type('name ' + i);
+                await page.keyboard.press('Enter');
+            }
+            const main = windowOf(await state(page), 'Ranquil!');
+            const list = control(main, 102);
+            assert.strictEqual(list.top, 0);
+            const p = await pointOf(page, main.client[0] + list.itemsRect[0] + 8, main.client[1] + list.itemsRect[1] + 8);
+            await page.mouse.move(p[0], p[1]);
+            await page.mouse.wheel(0, 100);
+            await page.waitForFunction(() => window.ranquil.state().windows[0].controls.find((c) => c.id === 102).top > 0);
+            await page.mouse.wheel(0, -100);
+            await page.waitForFunction(() => window.ranquil.state().windows[0].controls.find((c) => c.id === 102).top === 0);
         } finally {
             await context.close();
         }

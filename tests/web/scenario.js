@@ -88,10 +88,35 @@ function unitsOf(px, base, per) {
     return Math.round((px * per) / base);
 }
 
+/*
+ * The browser's clipboard is one for all its pages: a file that puts text
+ * there or copies has it to itself until the file ends.
+ */
+class Clipboard {
+    constructor() {
+        this.owner = null;
+        this.waiting = [];
+    }
+    async take(who) {
+        while (this.owner !== null && this.owner !== who) {
+            await new Promise((resolve) => this.waiting.push(resolve));
+        }
+        this.owner = who;
+    }
+    release(who) {
+        if (this.owner !== who) return;
+        this.owner = null;
+        const next = this.waiting.shift();
+        if (next) next();
+    }
+}
+const CLIPBOARD_KEYS = /^(Ctrl\+[CVX]|Ctrl\+Insert|Shift\+Insert|Shift\+Delete)$/;
+
 class Runner {
-    constructor(page, log) {
+    constructor(page, log, clipboard) {
         this.page = page;
         this.log = log;
+        this.clipboardLock = clipboard || new Clipboard();
     }
 
     state() {
@@ -153,6 +178,7 @@ class Runner {
     }
 
     async key(combo) {
+        if (CLIPBOARD_KEYS.test(combo)) await this.clipboardLock.take(this);
         const parts = combo.split('+').map((p) => {
             if (!(p in KEYS)) throw new BadStep('a key name, saw ' + show(combo));
             return KEYS[p];
@@ -192,6 +218,7 @@ class Runner {
     }
 
     async clipboard(text) {
+        await this.clipboardLock.take(this);
         await this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
     }
 
@@ -394,10 +421,19 @@ function stepsOf(file) {
 }
 
 /* Runs one file in a page of its own; returns 0 (passed) or 1, and its output. */
-async function runFile(page, file, name) {
+async function runFile(page, file, name, clipboard) {
     const lines = [];
     const log = (s) => lines.push(s);
-    const runner = new Runner(page, log);
+    const runner = new Runner(page, log, clipboard);
+    try {
+        return await runSteps(runner, file, name, lines);
+    } finally {
+        runner.clipboardLock.release(runner);
+    }
+}
+
+async function runSteps(runner, file, name, lines) {
+    const log = runner.log;
     let steps;
     try {
         steps = stepsOf(file);
@@ -420,4 +456,4 @@ async function runFile(page, file, name) {
     return { code: 0, output: lines };
 }
 
-module.exports = { runFile, stepsOf, tokenize, Runner };
+module.exports = { runFile, stepsOf, tokenize, Runner, Clipboard };

@@ -24,8 +24,19 @@
 
     /* Event types of the queue, as the front end reads them (web_frontend.cpp). */
     const EV = { keyDown: 1, keyUp: 2, text: 3, mouseDown: 4, mouseUp: 5, mouseMove: 6,
-                 wheel: 7, paste: 8, activate: 9, cancel: 10 };
+                 wheel: 7, paste: 8, activate: 9, cancel: 10,
+                 assist: 11 };
     const MOD = { shift: 1, ctrl: 2, alt: 4 };
+    /* The accessible description's states (access/description.h) that the mirror shows. */
+    const STATE = { enabled: 1, visible: 2, checkable: 32, checked: 64, selected: 4096,
+                    modal: 16384, expandable: 32768, expanded: 65536 };
+    /* Its roles, as ARIA's; a label is plain text. */
+    const ROLES = {
+        frame: 'dialog', alert: 'alertdialog', 'menu bar': 'menubar', menu: 'menuitem',
+        'menu item': 'menuitem', separator: 'separator', 'push button': 'button',
+        'check box': 'checkbox', 'radio button': 'radio', grouping: 'group', entry: 'textbox',
+        list: 'listbox', 'list item': 'option', icon: 'img',
+    };
     const WHEEL_DELTA = 120;
 
     /* The platform's virtual keys of the keys that are not letters or digits. */
@@ -74,6 +85,14 @@
         return Array.from(text);
     }
 
+    /* The font and the program load while the page does. */
+    const EARLY = {
+        font: document.fonts ? document.fonts.load('11px "Ranquil Sans"') : Promise.resolve(),
+        program: WebAssembly.compileStreaming
+            ? WebAssembly.compileStreaming(fetch('ranquil.wasm', { credentials: 'same-origin' }))
+            : Promise.reject(new Error('no streaming compilation')),
+    };
+
     class RanquilPage {
         constructor(root) {
             this.root = root;
@@ -84,7 +103,7 @@
             this.dpr = window.devicePixelRatio || 1;
             this.hooks = { idle: [] };
             this.measurer = document.createElement('canvas').getContext('2d');
-            this.timings = { firstPaint: null, keyToPaint: [] };
+            this.timings = { firstPaint: null, keyToPaint: [], paint: [] };
             this.listen();
             this.reset();
         }
@@ -94,6 +113,8 @@
             this.waiter = null;
             this.windows = new Map(); /* handle -> { element, canvas, context, mirror } */
             this.descriptions = new Map();
+            this.nodeElements = new Map();
+            this.tree = null;
             this.layoutData = { active: 0, windows: [] };
             this.widths = new Map();
             this.images = new Map();
@@ -112,16 +133,45 @@
         async start() {
             this.reset();
             try {
-                await document.fonts.load('11px "Ranquil Sans"');
+                await EARLY.font;
             } catch (e) {
                 /* The fallbacks of FONT_FAMILY then measure the dialogs. */
             }
+            const compiled = await EARLY.program.catch(() => null);
             this.running = true;
-            this.module = await window.createRanquil({
+            const options = {
                 page: this,
                 print: (text) => console.log(text),
                 printErr: (text) => console.warn(text),
-            });
+            };
+            if (compiled) {
+                /* Compiled while the page and the font loaded; a new start reuses it. */
+                options.instantiateWasm = (imports, receive) => {
+                    WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+                    return {};
+                };
+            }
+            options.onAbort = (what) => this.failed(String(what));
+            try {
+                if (typeof window.createRanquil !== 'function') throw new Error('ranquil.js did not load');
+                this.module = await window.createRanquil(options);
+            } catch (e) {
+                this.failed(e && e.message ? e.message : String(e));
+            }
+        }
+
+        /* The program could not start, or stopped short: say so, plainly. */
+        failed(reason) {
+            this.running = false;
+            this.queue = [];
+            this.waiter = null;
+            for (const w of this.windows.values()) w.element.remove();
+            this.windows.clear();
+            const local = location.protocol === 'file:';
+            this.endedBox.querySelector('p').textContent = local
+                ? 'The program cannot start from a file opened in the browser: serve the folder (bash scripts/web.sh serves it) and open its address.'
+                : 'The program could not start or stopped short: ' + reason;
+            this.endedBox.hidden = false;
         }
 
         /* --- what the program calls ------------------------------------ */
@@ -178,8 +228,7 @@
             element.append(canvas, mirror);
             this.desktop.append(element);
             const w = { handle: handle, element: element, canvas: canvas,
-                        context: canvas.getContext('2d', { alpha: false }), mirror: mirror,
-                        parts: [] };
+                        context: canvas.getContext('2d', { alpha: false }), mirror: mirror };
             this.windows.set(handle, w);
             this.listenToWindow(w);
         }
@@ -206,6 +255,7 @@
             /* The canvas shows one backing pixel on each device pixel. */
             w.canvas.style.width = (width / this.dpr) + 'px';
             w.canvas.style.height = (height / this.dpr) + 'px';
+            this.paintStart = performance.now();
             this.ctx = w.context;
             this.ctx.font = this.font;
             this.ctx.textBaseline = 'alphabetic';
@@ -219,6 +269,7 @@
             if (!w) return;
             w.element.hidden = false;
             const now = performance.now();
+            if (this.timings.paint.length < 1000) this.timings.paint.push(now - this.paintStart);
             if (this.timings.firstPaint === null) this.timings.firstPaint = now;
             if (this.keyTime !== null) {
                 this.timings.keyToPaint.push(now - this.keyTime);
@@ -276,10 +327,7 @@
         }
 
         describe(handle, json) {
-            const d = JSON.parse(json);
-            this.descriptions.set(handle, d);
-            const w = this.windows.get(handle);
-            if (w) this.mirrorWindow(w, d);
+            this.descriptions.set(handle, JSON.parse(json));
         }
 
         layout(json) {
@@ -293,8 +341,6 @@
                 w.element.style.zIndex = String(i + 1);
                 w.element.classList.toggle('active', l.h === this.layoutData.active);
                 if (!l.visible) w.element.hidden = true;
-                w.mirror.style.left = ((l.client[0] - l.outer[0]) / this.dpr) + 'px';
-                w.mirror.style.top = ((l.client[1] - l.outer[1]) / this.dpr) + 'px';
             });
             this.updateFocus();
         }
@@ -320,7 +366,7 @@
             this.windows.clear();
             this.descriptions.clear();
             this.layoutData = { active: 0, windows: [] };
-            this.endedBox.querySelector('#exit-code').textContent = String(code);
+            this.endedBox.querySelector('p').replaceChildren('The program has ended, with exit code ' + code + '.');
             this.endedBox.hidden = false;
             this.endedBox.querySelector('button').focus();
         }
@@ -380,16 +426,10 @@
                 const [x, y] = this.devicePoint(e);
                 this.post([EV.wheel, w.handle, x, y, turn, modifiers(e), time(e)]);
             }, { passive: false });
-            /* A screen reader's click on a mirrored control: a click in its middle. */
+            /* A screen reader's click on a mirrored control: the description plays it as input. */
             w.mirror.addEventListener('click', (e) => {
-                const part = e.target.closest('[data-rect]');
-                if (!part || !w.layout || e.detail > 0) return;
-                const r = JSON.parse(part.dataset.rect);
-                const x = w.layout.client[0] + r[0] + (r[2] >> 1);
-                const y = w.layout.client[1] + r[1] + (r[3] >> 1);
-                const t = Math.floor(performance.now());
-                this.post([EV.mouseDown, w.handle, x, y, 1, 0, t]);
-                this.post([EV.mouseUp, w.handle, x, y, 1, 0, t]);
+                const part = e.target.closest('[data-node]');
+                if (part && Number(part.dataset.actions) > 0) this.post([EV.assist, Number(part.dataset.node), 0, 0, 0, 0, 0]);
             });
         }
 
@@ -481,198 +521,137 @@
 
         /* --- the mirror for screen readers ------------------------------ */
 
-        mirrorWindow(w, d) {
-            const root = w.mirror;
-            root.setAttribute('role', d.messageBox ? 'alertdialog' : 'dialog');
-            root.setAttribute('aria-label', d.caption);
-            if (d.owner) root.setAttribute('aria-modal', 'true');
-            const key = JSON.stringify(d.controls.map((c) => [c.role, c.rect, c.visible])) +
-                        JSON.stringify(d.menu.items.map((m) => m.name));
-            if (w.shape !== key) {
-                w.shape = key;
-                this.buildMirror(w, d);
-            }
-            d.controls.forEach((c, i) => {
-                const el = w.parts[i];
-                if (!el) return;
-                if (c.role === 'textbox') {
-                    if (el.value !== c.text) el.value = c.text;
-                } else if (c.role === 'listbox') {
-                    const items = JSON.stringify(c.items);
-                    if (el.dataset.items !== items) {
-                        el.dataset.items = items;
-                        el.replaceChildren(...c.items.map((text, n) => {
-                            const o = document.createElement('div');
-                            o.setAttribute('role', 'option');
-                            o.id = el.id + '-' + n;
-                            o.textContent = text;
-                            return o;
-                        }));
-                    }
-                    Array.from(el.children).forEach((o, n) => {
-                        o.setAttribute('aria-selected', String(n === c.selection));
-                    });
-                } else if (c.role !== 'group' && c.role !== 'image') {
-                    if (el.textContent !== c.name) el.textContent = c.name;
-                }
-                if (c.role === 'checkbox' || c.role === 'radio') el.setAttribute('aria-checked', String(c.checked));
-                if (c.enabled) el.removeAttribute('aria-disabled');
-                else el.setAttribute('aria-disabled', 'true');
-                if (c.key && c.role !== 'text') el.setAttribute('aria-keyshortcuts', 'Alt+' + c.key.toUpperCase());
-                el.hidden = !c.visible;
-            });
-            if (d.messageBox) {
-                const text = w.parts.find((el, i) => d.controls[i].role === 'text');
-                if (text) root.setAttribute('aria-describedby', text.id);
-            }
-            this.mirrorMenu(w, d);
-        }
-
-        buildMirror(w, d) {
-            const root = w.mirror;
-            root.replaceChildren();
+        /*
+         * The accessible description of the windows (the program's access
+         * layer), as elements with ARIA roles, names and states over the
+         * canvases: one element for each node, kept by the node's id (ids
+         * are never reused), in the tree's order. A control that a group
+         * box labels stands inside the group's element. The keyboard's
+         * field names the node with the focus as its active descendant.
+         */
+        mirror(json) {
+            const tree = JSON.parse(json);
+            const nodes = new Map(tree.nodes.map((n) => [n.id, n]));
+            const elements = this.nodeElements || (this.nodeElements = new Map());
+            const live = new Set();
             const dpr = this.dpr;
-            const inside = (a, b) => a[0] >= b[0] && a[1] >= b[1] && a[0] + a[2] <= b[0] + b[2] && a[1] + a[3] <= b[1] + b[3];
-            /* Each control inside the smallest group box around it. */
-            const parents = d.controls.map((c, i) => {
-                let parent = null;
-                let area = Infinity;
-                d.controls.forEach((g, j) => {
-                    if (j === i || g.role !== 'group' || !inside(c.rect, g.rect)) return;
-                    const a = g.rect[2] * g.rect[3];
-                    if (a < area && !(c.role === 'group' && a <= c.rect[2] * c.rect[3])) {
-                        area = a;
-                        parent = j;
+            const place = (el, n, origin) => {
+                el.style.left = ((n.extents[0] - origin[0]) / dpr) + 'px';
+                el.style.top = ((n.extents[1] - origin[1]) / dpr) + 'px';
+                el.style.width = (n.extents[2] / dpr) + 'px';
+                el.style.height = (n.extents[3] / dpr) + 'px';
+            };
+            const visit = (n, parentEl, origin) => {
+                live.add(n.id);
+                let el = elements.get(n.id);
+                if (!el) {
+                    el = document.createElement(n.role === 'entry' ? 'input' : 'div');
+                    if (n.role === 'entry') {
+                        el.type = 'text';
+                        el.tabIndex = -1;
                     }
-                });
-                return parent;
-            });
-            const parts = d.controls.map((c, i) => {
-                let el;
-                if (c.role === 'textbox') {
-                    el = document.createElement('input');
-                    el.type = 'text';
-                    el.tabIndex = -1;
-                    el.setAttribute('aria-label', c.name);
-                } else {
-                    el = document.createElement('div');
-                    if (c.role === 'group') {
-                        const radios = d.controls.some((o, j) => o.role === 'radio' && parents[j] === i);
-                        el.setAttribute('role', radios ? 'radiogroup' : 'group');
-                        el.setAttribute('aria-label', c.name);
-                    } else if (c.role === 'listbox') {
-                        el.setAttribute('role', 'listbox');
-                        el.setAttribute('aria-label', c.name);
-                    } else if (c.role === 'image') {
-                        el.setAttribute('aria-hidden', 'true');
-                    } else if (c.role !== 'text') {
-                        el.setAttribute('role', c.role);
-                    }
+                    el.id = 'n' + n.id;
+                    el.className = 'part';
+                    el.dataset.node = String(n.id);
+                    elements.set(n.id, el);
                 }
-                el.id = 'w' + w.handle + '-' + i;
-                el.className = 'part';
-                el.dataset.rect = JSON.stringify(c.rect);
-                const origin = parents[i] === null ? [0, 0] : d.controls[parents[i]].rect;
-                el.style.left = ((c.rect[0] - origin[0]) / dpr) + 'px';
-                el.style.top = ((c.rect[1] - origin[1]) / dpr) + 'px';
-                el.style.width = (c.rect[2] / dpr) + 'px';
-                el.style.height = (c.rect[3] / dpr) + 'px';
-                return el;
-            });
-            d.controls.forEach((c, i) => {
-                (parents[i] === null ? root : parts[parents[i]]).append(parts[i]);
-            });
-            w.parts = parts;
-            w.menuBar = null;
-            if (d.menu.items.length) {
-                const bar = document.createElement('div');
-                bar.setAttribute('role', 'menubar');
-                bar.className = 'part';
-                bar.style.left = (d.menu.rect[0] / dpr) + 'px';
-                bar.style.top = (d.menu.rect[1] / dpr) + 'px';
-                bar.style.width = (d.menu.rect[2] / dpr) + 'px';
-                bar.style.height = (d.menu.rect[3] / dpr) + 'px';
-                d.menu.items.forEach((m, i) => {
-                    const item = document.createElement('div');
-                    item.setAttribute('role', 'menuitem');
-                    item.setAttribute('aria-haspopup', 'menu');
-                    item.id = 'w' + w.handle + '-m' + i;
-                    item.className = 'part';
-                    item.dataset.rect = JSON.stringify(m.rect);
-                    item.textContent = m.name;
-                    if (m.key) item.setAttribute('aria-keyshortcuts', 'Alt+' + m.key.toUpperCase());
-                    bar.append(item);
-                });
-                root.prepend(bar);
-                w.menuBar = bar;
+                this.mirrorNode(el, n, nodes);
+                place(el, n, origin);
+                if (el.parentElement !== parentEl) parentEl.append(el);
+                /* The children: a pop-up's in its menu element, a group box's controls in it. */
+                let inner = el;
+                if (n.role === 'menu') {
+                    inner = el.popup || (el.popup = Object.assign(document.createElement('div'), { className: 'popup' }));
+                    inner.setAttribute('role', 'menu');
+                    inner.setAttribute('aria-label', n.name);
+                    inner.hidden = !(n.states & STATE.expanded);
+                    if (inner.parentElement !== el) el.append(inner);
+                }
+                for (const id of n.children) {
+                    const child = nodes.get(id);
+                    if (!child) continue;
+                    const group = child.labelledBy && nodes.get(child.labelledBy);
+                    if (group && group.role === 'grouping' && group.parent === n.id) continue; /* placed in the group */
+                    visit(child, inner, n.extents);
+                }
+                for (const id of n.labelFor) {
+                    const child = nodes.get(id);
+                    if (child && n.role === 'grouping' && child.parent === n.parent) visit(child, el, n.extents);
+                }
+            };
+            for (const id of tree.windows) {
+                const frame = nodes.get(id);
+                const w = frame && this.windows.get(frame.window);
+                if (!w) continue;
+                live.add(id);
+                elements.set(id, w.mirror);
+                w.mirror.id = 'n' + id;
+                this.mirrorNode(w.mirror, frame, nodes);
+                if (w.layout) {
+                    w.mirror.style.left = ((frame.extents[0] - w.layout.outer[0]) / dpr) + 'px';
+                    w.mirror.style.top = ((frame.extents[1] - w.layout.outer[1]) / dpr) + 'px';
+                }
+                for (const cid of frame.children) {
+                    const child = nodes.get(cid);
+                    if (!child) continue;
+                    const group = child.labelledBy && nodes.get(child.labelledBy);
+                    if (group && group.role === 'grouping' && group.parent === frame.id) continue;
+                    visit(child, w.mirror, frame.extents);
+                }
             }
+            for (const [id, el] of elements) {
+                if (!live.has(id)) {
+                    if (!el.classList.contains('mirror')) el.remove();
+                    elements.delete(id);
+                }
+            }
+            this.tree = tree;
+            this.treeNodes = nodes;
+            this.updateFocus();
         }
 
-        mirrorMenu(w, d) {
-            if (!w.menuBar) return;
-            const items = Array.from(w.menuBar.children).filter((el) => el.getAttribute('role') === 'menuitem');
-            items.forEach((el, i) => el.setAttribute('aria-expanded', String(i === d.menu.open)));
-            let popup = w.menuBar.querySelector('[role=menu]');
-            if (d.menu.open < 0) {
-                if (popup) popup.remove();
-                return;
+        mirrorNode(el, n, nodes) {
+            const set = (name, value) => {
+                if (value === null || value === undefined) el.removeAttribute(name);
+                else if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+            };
+            const s = n.states;
+            let role = ROLES[n.role] || null;
+            if (n.role === 'grouping' && n.labelFor.some((id) => nodes.get(id) && nodes.get(id).role === 'radio button')) role = 'radiogroup';
+            if (n.role === 'icon' && !n.name) role = null;
+            set('role', role);
+            set('aria-hidden', n.role === 'icon' && !n.name ? 'true' : null);
+            if (n.role === 'label') {
+                if (el.textContent !== n.name) el.textContent = n.name;
+            } else {
+                set('aria-label', n.name || null);
             }
-            const bar = d.menu.items[d.menu.open];
-            const shape = d.menu.open + JSON.stringify(bar.popup || []);
-            if (!popup || popup.dataset.shape !== shape) {
-                if (popup) popup.remove();
-                popup = document.createElement('div');
-                popup.setAttribute('role', 'menu');
-                popup.setAttribute('aria-label', bar.name);
-                popup.dataset.shape = shape;
-                (bar.popup || []).forEach((m, i) => {
-                    const item = document.createElement('div');
-                    item.id = 'w' + w.handle + '-p' + i;
-                    if (m.separator) {
-                        item.setAttribute('role', 'separator');
-                    } else {
-                        item.setAttribute('role', 'menuitem');
-                        item.textContent = m.name;
-                        item.dataset.rect = JSON.stringify(m.rect);
-                        item.className = 'part';
-                        const shortcut = m.hint ? m.hint.split('+').map((k) => k.charAt(0) + k.slice(1).toLowerCase()).join('+') : '';
-                        const keys = [m.key ? m.key.toUpperCase() : '', shortcut].filter(Boolean).join(' ');
-                        if (keys) item.setAttribute('aria-keyshortcuts', keys);
-                        if (m.grayed) item.setAttribute('aria-disabled', 'true');
-                    }
-                    popup.append(item);
-                });
-                w.menuBar.append(popup);
-            }
+            if (n.role === 'entry' && el.value !== n.text) el.value = n.text;
+            set('aria-description', n.description || null);
+            set('aria-checked', s & STATE.checkable ? String(!!(s & STATE.checked)) : null);
+            set('aria-selected', n.role === 'list item' ? String(!!(s & STATE.selected)) : null);
+            set('aria-disabled', s & STATE.enabled || n.role === 'label' ? null : 'true');
+            set('aria-haspopup', n.role === 'menu' ? 'menu' : null);
+            set('aria-expanded', s & STATE.expandable ? String(!!(s & STATE.expanded)) : null);
+            set('aria-modal', s & STATE.modal ? 'true' : null);
+            const accelerator = n.accelerator ? n.accelerator.split('+').map((k) => k.charAt(0) + k.slice(1).toLowerCase()).join('+') : '';
+            set('aria-keyshortcuts', [n.key, accelerator].filter(Boolean).join(' ') || null);
+            el.hidden = !(s & STATE.visible);
+            el.dataset.actions = String(n.actions);
         }
 
         /* The mirror element of what has the keyboard: the screen reader's focus. */
         updateFocus() {
-            const active = this.layoutData.active;
-            const d = this.descriptions.get(active);
-            let id = '';
-            if (d) {
-                if (d.menu.open >= 0 && d.menu.highlight >= 0) id = 'w' + active + '-p' + d.menu.highlight;
-                else if (d.menu.active && d.menu.hot >= 0) id = 'w' + active + '-m' + d.menu.hot;
-                else {
-                    const i = d.controls.findIndex((c) => c.focused);
-                    if (i >= 0) {
-                        id = 'w' + active + '-' + i;
-                        const c = d.controls[i];
-                        if (c.role === 'listbox' && c.selection >= 0) id += '-' + c.selection;
-                    } else {
-                        id = 'w' + active;
-                    }
-                }
-            }
-            if (id && document.getElementById(id)) this.keys.setAttribute('aria-activedescendant', id);
+            const tree = this.tree;
+            if (!tree) return;
+            const id = tree.focus || tree.active;
+            if (id && document.getElementById('n' + id)) this.keys.setAttribute('aria-activedescendant', 'n' + id);
             else this.keys.removeAttribute('aria-activedescendant');
-            /* The text field sits over the focused control, for input methods' windows. */
-            const w = this.windows.get(active);
-            const c = d && d.controls.find((c) => c.focused);
-            if (w && w.layout && c) {
-                this.keys.style.left = ((w.layout.client[0] + c.rect[0]) / this.dpr) + 'px';
-                this.keys.style.top = ((w.layout.client[1] + c.rect[1] + c.rect[3]) / this.dpr) + 'px';
+            /* The text field sits under the focused control, for input methods' windows. */
+            const n = tree.focus && this.treeNodes.get(tree.focus);
+            if (n) {
+                this.keys.style.left = (n.extents[0] / this.dpr) + 'px';
+                this.keys.style.top = ((n.extents[1] + n.extents[3]) / this.dpr) + 'px';
             }
         }
 
