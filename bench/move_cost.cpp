@@ -1,22 +1,26 @@
 /*
  * One sort of each subject, for an instruction count under callgrind:
  *
- *   ranquil_move_cost N ORDER COMPARE [SUBJECT]
+ *   ranquil_move_cost N ORDER COMPARE [SUBJECT] [--trace=FILE]
  *
  * sorts N names (ORDER random, sorted or reversed; COMPARE strcmp or
  * lstrcmpiA) on one subject (listbox, itemlist or array; all of them in turn
  * without SUBJECT) inside a call of MeasuredSort, and prints how many moves
  * and reads the sort made. bench/move_cost.sh runs it with callgrind
- * counting only inside MeasuredSort, and divides.
+ * counting only inside MeasuredSort, and divides. It prints the time each
+ * sort took too; with --trace (the list box), the sort is traced into FILE.
  */
 
 #include "names.h"
 #include "same_sort.h"
 #include "subjects.h"
 
+#include "core/trace.h"
+#include "program_names.h"
 #include "text/collation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +69,22 @@ struct Counter
 int main(int argc, char **argv)
 {
     using namespace bench;
+    core::TraceOptions trace;
+    int kept = 1;
+    for (int k = 1; k < argc; ++k)
+    {
+        std::string error;
+        if (!core::ParseTraceOption(argv[k], trace, error))
+        {
+            argv[kept++] = argv[k];
+        }
+        else if (!error.empty())
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    argc = kept;
     if (argc != 4 && argc != 5)
     {
         std::fprintf(stderr, "usage: %s N random|sorted|reversed strcmp|lstrcmpiA [SUBJECT]\n",
@@ -99,9 +119,24 @@ int main(int argc, char **argv)
             continue;
         }
         subject.load(names);
+        if (trace.on)
+        {
+            InstallProgramNames();
+            std::string error;
+            if (!core::StartTraceFromOptions(trace, error))
+            {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 2;
+            }
+        }
+        const auto started = std::chrono::steady_clock::now();
         MeasuredSort(subject, caseInsensitive);
+        core::StopTrace();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const bool right = subject.read() == counter.items;
-        std::printf("subject %s %s\n", subject.name.c_str(), right ? "sorted" : "WRONG ORDER");
+        std::printf("subject %s %s in %.3f s\n", subject.name.c_str(),
+                    right ? "sorted" : "WRONG ORDER", seconds);
         if (subject.finish)
         {
             subject.finish();

@@ -2,7 +2,8 @@
 # Builds the programs and runs every test: the native suite (with the
 # real-platform checks under Wine, the desktop tests under Xvfb and the page
 # in Chromium), then the native suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the web build's own tests in Node.js.
+# UndefinedBehaviorSanitizer, then the web build's own tests in Node.js, and
+# a few seconds of each fuzz target (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -23,3 +24,7 @@ cmake --build --preset native-asan
 ctest --preset native-asan
 
 ctest --preset web
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz

@@ -807,6 +807,74 @@ std::vector<Event> Description::Update()
     return events;
 }
 
+/* Where the characters of a text stand */
+
+namespace
+{
+
+/* The shown text (1252) of a node's control, where its first character
+ * starts on the screen, and the top of its line; false for none. */
+bool TextLine(const Node &node, std::string &text, int &x, int &y)
+{
+    core::FrontEnd *fe = core::GetFrontEnd();
+    if (!fe || !node.hasText || !core::IsLiveWindow(node.window) || node.control < 0 ||
+        (size_t)node.control >= node.window->controls.size())
+    {
+        return false;
+    }
+    const core::Dialog *d = node.window;
+    const core::Window *c = d->controls[(size_t)node.control].get();
+    if (c->kind == core::Kind::Edit)
+    {
+        const auto *e = static_cast<const core::Edit *>(c);
+        text = c->text;
+        x = d->rect.x + e->textRect.x - e->scrollX;
+        y = d->rect.y + e->textRect.y;
+        return true;
+    }
+    text = (c->style & SS_NOPREFIX) ? c->text : core::StripMnemonic(c->text);
+    uint32_t align = c->style & SS_TYPEMASK;
+    int slack = c->rect.width - fe->TextWidth(text);
+    x = d->rect.x + c->rect.x + (align == SS_CENTER ? slack / 2 : align == SS_RIGHT ? slack : 0);
+    y = d->rect.y + c->rect.y;
+    return true;
+}
+
+} // namespace
+
+core::Rect CharacterBox(const Node &node, int offset)
+{
+    std::string text;
+    int x, y;
+    if (!TextLine(node, text, x, y) || offset < 0 || offset >= (int)text.size())
+    {
+        return core::Rect{};
+    }
+    core::FrontEnd *fe = core::GetFrontEnd();
+    int left = fe->TextWidth(text.substr(0, (size_t)offset));
+    int right = fe->TextWidth(text.substr(0, (size_t)offset + 1));
+    return core::Rect{x + left, y, right - left, fe->TextHeight()};
+}
+
+int CharacterAt(const Node &node, int x, int y)
+{
+    std::string text;
+    int left, top;
+    if (!TextLine(node, text, left, top) || y < top || y >= top + core::GetFrontEnd()->TextHeight())
+    {
+        return -1;
+    }
+    for (int i = 0; i < (int)text.size(); i++)
+    {
+        core::Rect box = CharacterBox(node, i);
+        if (x >= box.x && x < box.x + box.width)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
 /* Requests */
 
 namespace

@@ -218,6 +218,13 @@ struct Request
     int start = 0, end = 0;
 };
 
+/* The box on the screen of character `offset` of a label's or the edit box's
+ * text, as the model and the front end's font place it now (one line; the
+ * edit box's scrolling counted); an empty rect for no such character. The
+ * character at a point of the screen: its offset, or -1. */
+core::Rect CharacterBox(const Node &node, int offset);
+int CharacterAt(const Node &node, int x, int y);
+
 class Description
 {
   public:

@@ -98,7 +98,7 @@ static std::unique_ptr<Window> MakeControl(const res::DialogItemTemplate &item, 
             s->type = Static::Type::Icon;
             if (item.title.IsId() && module)
             {
-                s->icon = module->LoadIcon(item.title.id);
+                s->icon = module->LoadIcon(item.title.id, IconSize());
             }
         }
         w = std::move(s);
@@ -147,7 +147,7 @@ static void PlaceControl(Dialog *dialog, Window *w, const res::DialogItemTemplat
         if (!(list->style & LBS_NOINTEGRALHEIGHT))
         {
             /* trimmed to whole items */
-            int border = (list->style & WS_BORDER) ? 2 : 0;
+            int border = (list->style & WS_BORDER) ? BorderWidth() : 0;
             int inner = std::max(0, list->rect.height - 2 * border);
             list->rect.height = inner / list->itemHeight * list->itemHeight + 2 * border;
         }
@@ -348,8 +348,9 @@ static int CountClicks(const InputEvent &e)
     }
     unsigned limit = s.frontEnd ? s.frontEnd->DoubleClickTime() : 500;
     bool second = s.lastClickWindow == e.window && !s.lastClickCounted &&
-                  e.timeMs - s.lastClickTime <= limit && std::abs(e.x - s.lastClickX) <= 2 &&
-                  std::abs(e.y - s.lastClickY) <= 2;
+                  e.timeMs - s.lastClickTime <= limit &&
+                  std::abs(e.x - s.lastClickX) <= SystemPixels(2) &&
+                  std::abs(e.y - s.lastClickY) <= SystemPixels(2);
     s.lastClickWindow = e.window;
     s.lastClickTime = e.timeMs;
     s.lastClickX = e.x;
@@ -588,7 +589,7 @@ static bool Mnemonic(Dialog *d, unsigned char ch)
 static void PressEnter(Dialog *d)
 {
     Window *focus = d->focus;
-    if (IsPushButton(focus) && focus->Enabled())
+    if (IsPushButton(focus) && focus->Enabled() && static_cast<Button *>(focus)->isDefault)
     {
         Send(d, WM_COMMAND, MAKELONG(focus->id, BN_CLICKED), (LPARAM)focus);
         return;

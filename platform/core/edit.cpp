@@ -23,9 +23,10 @@ static bool IsWordChar(unsigned char c)
 
 void LayoutEdit(Edit *edit)
 {
-    int border = (edit->style & WS_BORDER) ? 2 : 0;
-    edit->textRect = Rect{edit->rect.x + border + 1, edit->rect.y + border,
-                          std::max(0, edit->rect.width - 2 * border - 2),
+    int border = (edit->style & WS_BORDER) ? BorderWidth() : 0;
+    int margin = SystemPixels(1);
+    edit->textRect = Rect{edit->rect.x + border + margin, edit->rect.y + border,
+                          std::max(0, edit->rect.width - 2 * border - 2 * margin),
                           std::max(0, edit->rect.height - 2 * border)};
     /* Keep the caret in view, and no more scrolled than the text needs. */
     int caretX = TextWidth(edit->text.substr(0, edit->caret));
@@ -154,25 +155,31 @@ static void KeyDown(Edit *edit, int key)
     const std::string &t = edit->text;
     switch (key)
     {
+    /* One line: Up and Down move as Left and Right do (Ctrl makes only these two go by words). */
     case VK_LEFT:
+    case VK_UP:
         if (!shift && edit->SelMax() > edit->SelMin())
         {
             MoveCaret(edit, edit->SelMin(), false);
         }
         else
         {
-            MoveCaret(edit, ctrl ? WordLeft(t, edit->caret) : (edit->caret ? edit->caret - 1 : 0),
+            MoveCaret(edit,
+                      ctrl && key == VK_LEFT ? WordLeft(t, edit->caret)
+                                             : (edit->caret ? edit->caret - 1 : 0),
                       shift);
         }
         break;
     case VK_RIGHT:
+    case VK_DOWN:
         if (!shift && edit->SelMax() > edit->SelMin())
         {
             MoveCaret(edit, edit->SelMax(), false);
         }
         else
         {
-            MoveCaret(edit, ctrl ? WordRight(t, edit->caret) : edit->caret + 1, shift);
+            MoveCaret(edit, ctrl && key == VK_RIGHT ? WordRight(t, edit->caret) : edit->caret + 1,
+                      shift);
         }
         break;
     case VK_HOME:

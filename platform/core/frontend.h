@@ -103,6 +103,21 @@ class FrontEnd
     virtual std::string GetClipboard() = 0;
     virtual void SetClipboard(const std::string &utf8) = 0;
 
+    /* The desktop's resolution in dots per inch. At the platform's logical
+     * 96 the system's own sizes (scroll bars, edges, menus, message boxes)
+     * are their classic pixels; at another each grows with it, rounded to
+     * whole pixels. The dialogs follow the font's base units. */
+    virtual int Dpi() const
+    {
+        return 96;
+    }
+
+    /* The size of an icon as the system shows it: 32 pixels at 96 dpi. */
+    virtual int IconSize() const
+    {
+        return 32;
+    }
+
     /* The desktop's double-click time, in milliseconds. */
     virtual unsigned DoubleClickTime() const
     {

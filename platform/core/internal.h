@@ -64,10 +64,11 @@ inline State &S()
 struct LiveIndex
 {
     static constexpr size_t kSlots = 1024;
+    /* Windows are kilobytes apart (their message counts alone take two): the
+     * bits above 256 tell them apart. */
     static size_t SlotOf(const void *h)
     {
-        uintptr_t a = (uintptr_t)h;
-        return ((a >> 4) ^ (a >> 14)) & (kSlots - 1);
+        return ((uintptr_t)h >> 8) & (kSlots - 1);
     }
     const Window *slots[kSlots] = {};
     size_t displaced = 0; /* live windows that are not in their slot */
@@ -105,6 +106,10 @@ inline LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     return window->WindowProc(msg, wParam, lParam);
 }
+
+/* SendDlgItemMessageA while a trace runs (item: the control found). */
+LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
+                                LPARAM lParam);
 
 /* A dialog procedure's call, traced. */
 INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -189,18 +194,15 @@ void Notify(Window *control, int code);
 void RegisterWindow(const Window *window);
 void UnregisterWindow(const Window *window);
 
-/* The window changed: its top-level window repaints when the loop is idle. */
+/* The window changed: its top-level window repaints when the loop is idle.
+ * A control's parent is its dialog, and every top-level window is one. */
 inline void Invalidate(Window *window)
 {
     if (!window)
     {
         return;
     }
-    Window *top = window->TopLevel();
-    if (top->kind == Kind::Dialog)
-    {
-        static_cast<Dialog *>(top)->repaintPending = true;
-    }
+    static_cast<Dialog *>(window->parent ? window->parent : window)->repaintPending = true;
 }
 
 Dialog *DialogOf(Window *window);
@@ -224,6 +226,12 @@ void ReleaseCapture(Window *window);
 /* Front-end metrics, with the headless values when no front end is set. */
 int TextWidth(const std::string &ansi);
 int TextHeight();
+/* A system size of so many pixels at 96 dpi, at the front end's resolution:
+ * MulDiv(pixels, dpi, 96), never under one pixel. */
+int SystemPixels(int pixelsAt96);
+/* The sunken edge of a control with WS_BORDER: two lines. */
+int BorderWidth();
+int IconSize();
 std::string ClipboardAnsi();
 void SetClipboardAnsi(const std::string &ansi);
 

@@ -14,7 +14,10 @@
 namespace core
 {
 
+/* The width of a vertical scroll bar and the height of its arrows, at 96 dpi. */
 constexpr int kScrollBarWidth = 16;
+/* The thumb's least height, at 96 dpi. */
+constexpr int kMinThumb = 8;
 
 static int Count(const ListBox *list)
 {
@@ -29,14 +32,14 @@ static int MaxTop(const ListBox *list)
 void LayoutListBox(ListBox *list)
 {
     list->thumbPending = false;
-    int border = (list->style & WS_BORDER) ? 2 : 0;
+    int border = (list->style & WS_BORDER) ? BorderWidth() : 0;
     int innerHeight = std::max(0, list->rect.height - 2 * border);
     list->visibleItems = list->itemHeight > 0 ? innerHeight / list->itemHeight : 0;
     list->topIndex = std::max(0, std::min(list->topIndex, MaxTop(list)));
 
     ScrollBar &bar = list->scrollBar;
     bar.visible = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
-    int barWidth = bar.visible ? kScrollBarWidth : 0;
+    int barWidth = bar.visible ? SystemPixels(kScrollBarWidth) : 0;
     list->itemsRect = Rect{list->rect.x + border, list->rect.y + border,
                            std::max(0, list->rect.width - 2 * border - barWidth), innerHeight};
     if (!bar.visible)
@@ -46,12 +49,12 @@ void LayoutListBox(ListBox *list)
     }
     bar.rect =
         Rect{list->itemsRect.x + list->itemsRect.width, list->itemsRect.y, barWidth, innerHeight};
-    int arrow = std::min(kScrollBarWidth, innerHeight / 2);
+    int arrow = std::min(SystemPixels(kScrollBarWidth), innerHeight / 2);
     bar.upArrow = Rect{bar.rect.x, bar.rect.y, barWidth, arrow};
     bar.downArrow = Rect{bar.rect.x, bar.rect.y + innerHeight - arrow, barWidth, arrow};
     int track = innerHeight - 2 * arrow;
     int count = Count(list);
-    int thumb = std::max(8, track * list->visibleItems / std::max(1, count));
+    int thumb = std::max(SystemPixels(kMinThumb), track * list->visibleItems / std::max(1, count));
     thumb = std::min(thumb, track);
     int maxTop = MaxTop(list);
     int offset = maxTop > 0 ? (track - thumb) * list->topIndex / maxTop : 0;
@@ -61,22 +64,37 @@ void LayoutListBox(ListBox *list)
 /* After items came or went: what a lay-out would change but the thumb. The
  * top index stays in range, and the bar shows or hides at once (then all is
  * laid out); a thumb that only moves or grows waits for the next layout. */
-[[gnu::always_inline]] static inline void ItemsChanged(ListBox *list)
+[[gnu::always_inline]] static inline bool ItemsChangedQuietly(ListBox *list)
 {
-    bool bar = (list->style & WS_VSCROLL) && Count(list) > list->visibleItems;
-    if (bar != list->scrollBar.visible)
+    bool bar = Count(list) > list->visibleItems && (list->style & WS_VSCROLL);
+    if (__builtin_expect(bar != list->scrollBar.visible, false))
     {
-        LayoutListBox(list);
+        return false; /* the caller lays out */
     }
-    else
+    if (list->topIndex > 0)
     {
-        if (list->topIndex > 0)
-        {
-            list->topIndex = std::min(list->topIndex, MaxTop(list));
-        }
-        list->thumbPending |= bar;
+        list->topIndex = std::min(list->topIndex, MaxTop(list));
     }
+    list->thumbPending |= bar;
     Invalidate(list);
+    return true;
+}
+
+/* The bar shows or hides: all is laid out. Returns result, so that a
+ * message's handling can end in it. */
+[[gnu::noinline]] static LRESULT LaidOutAgain(ListBox *list, LRESULT result)
+{
+    LayoutListBox(list);
+    Invalidate(list);
+    return result;
+}
+
+static void ItemsChanged(ListBox *list)
+{
+    if (!ItemsChangedQuietly(list))
+    {
+        LaidOutAgain(list, 0);
+    }
 }
 
 static void SetTop(ListBox *list, int top)
@@ -210,11 +228,11 @@ static void KeyDown(ListBox *list, int key)
     {
     case VK_UP:
     case VK_LEFT:
-        to = list->selection < 0 ? from : from - 1;
+        to = from - 1;
         break;
     case VK_DOWN:
     case VK_RIGHT:
-        to = list->selection < 0 ? from : from + 1;
+        to = from + 1;
         break;
     case VK_PRIOR:
         to = from - page;
@@ -228,8 +246,18 @@ static void KeyDown(ListBox *list, int key)
     case VK_END:
         to = count - 1;
         break;
+    case VK_SPACE:
+        if (list->selection >= 0)
+        {
+            return; /* the typed space may still pick an item by its first letter */
+        }
+        break;
     default:
         return;
+    }
+    if (list->selection < 0)
+    {
+        to = from; /* with nothing selected, the first key selects the caret's item */
     }
     to = std::max(0, std::min(to, count - 1));
     Select(list, to, true);
@@ -256,9 +284,11 @@ static void Char(ListBox *list, unsigned char c)
     }
 }
 
-/* The item messages, each in a function of its own so that the dispatch
- * keeps no registers. An index is checked once, by the store: a negative
- * one, as a size_t, lies past any end. */
+/* The item messages. Their common case (what the sort sends) is inline in
+ * the window procedure and calls nothing, so that the dispatch keeps no
+ * registers; every other case is a function of its own, reached by a tail
+ * call. An index is checked once, by the store: a negative one, as a
+ * size_t, lies past any end. */
 static const char *TextOf(LPARAM lParam)
 {
     return lParam ? (const char *)lParam : "";
@@ -272,7 +302,35 @@ static const char *TextOf(LPARAM lParam)
     return index;
 }
 
-[[gnu::noinline]] static LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
+/* The selection after an item came at index. */
+[[gnu::always_inline]] static inline void ShiftForInsert(ListBox *list, int index)
+{
+    if (list->selection >= index)
+    {
+        list->selection++;
+    }
+    /* The focus rectangle stays on its row, as on the platform: it does not follow the
+     * items, when they are inserted or deleted. */
+}
+
+/* The selection and the caret after the item at index went (count left). */
+[[gnu::always_inline]] static inline void ShiftForDelete(ListBox *list, int index, int count)
+{
+    if (list->selection == index)
+    {
+        list->selection = -1;
+    }
+    else if (list->selection > index)
+    {
+        list->selection--;
+    }
+    if (list->caretIndex >= count)
+    {
+        list->caretIndex = std::max(0, count - 1); /* the focus rectangle keeps its row */
+    }
+}
+
+[[gnu::noinline]] static LRESULT InsertStringFully(ListBox *list, int index, LPARAM lParam)
 {
     int count = Count(list);
     if (index == -1)
@@ -283,49 +341,77 @@ static const char *TextOf(LPARAM lParam)
     {
         return LB_ERR;
     }
-    if (list->selection >= index)
-    {
-        list->selection++;
-    }
-    if (list->caretIndex >= index && count > 0)
-    {
-        list->caretIndex++;
-    }
+    ShiftForInsert(list, index);
     ItemsChanged(list);
     return index;
 }
 
-[[gnu::noinline]] static LRESULT DeleteString(ListBox *list, int index)
+[[gnu::noinline]] static LRESULT InsertString(ListBox *list, int index, LPARAM lParam)
+{
+    const char *text = (const char *)lParam;
+    if (!text || index < 0)
+    {
+        return InsertStringFully(list, index, lParam);
+    }
+    size_t length = std::strlen(text);
+    if (!list->items.InsertQuickly((size_t)index, text, length))
+    {
+        return InsertStringFully(list, index, lParam);
+    }
+    ShiftForInsert(list, index);
+    if (!ItemsChangedQuietly(list))
+    {
+        return LaidOutAgain(list, index);
+    }
+    return index;
+}
+
+[[gnu::noinline]] static LRESULT DeleteStringFully(ListBox *list, int index)
 {
     if (!list->items.Erase((size_t)index))
     {
         return LB_ERR;
     }
     int count = Count(list); /* what is left */
-    if (list->selection == index)
-    {
-        list->selection = -1;
-    }
-    else if (list->selection > index)
-    {
-        list->selection--;
-    }
-    if (list->caretIndex > index || list->caretIndex >= count)
-    {
-        list->caretIndex = std::max(0, list->caretIndex - 1);
-    }
+    ShiftForDelete(list, index, count);
     ItemsChanged(list);
     return count;
 }
 
-[[gnu::noinline]] static LRESULT GetText(const ListBox *list, int index, LPARAM lParam)
+[[gnu::always_inline]] static inline LRESULT DeleteString(ListBox *list, int index)
+{
+    if (!list->items.EraseQuickly((size_t)index))
+    {
+        return DeleteStringFully(list, index);
+    }
+    int count = Count(list);
+    ShiftForDelete(list, index, count);
+    if (!ItemsChangedQuietly(list))
+    {
+        return LaidOutAgain(list, count);
+    }
+    return count;
+}
+
+[[gnu::noinline]] static LRESULT GetLongText(const ListBox *list, int index, LPARAM lParam)
+{
+    const text::ItemText item = list->items[(size_t)index];
+    std::memcpy((char *)lParam, item.c_str(), item.size() + 1);
+    return (LRESULT)item.size();
+}
+
+[[gnu::always_inline]] static inline LRESULT GetText(const ListBox *list, int index, LPARAM lParam)
 {
     if ((size_t)index >= list->items.size() || !lParam)
     {
         return LB_ERR;
     }
     const text::ItemText item = list->items[(size_t)index];
-    std::memcpy((char *)lParam, item.c_str(), item.size() + 1);
+    if (item.size() > text::ItemList::kInline)
+    {
+        return GetLongText(list, index, lParam);
+    }
+    text::ItemList::CopyShort((char *)lParam, item.c_str(), item.size() + 1);
     return (LRESULT)item.size();
 }
 

@@ -13,7 +13,7 @@ namespace core
 
 static int ItemHeight()
 {
-    return TextHeight() + 6;
+    return TextHeight() + SystemPixels(6);
 }
 
 void LayoutMenuBar(Dialog *d)
@@ -29,7 +29,7 @@ void LayoutMenuBar(Dialog *d)
     int x = 0;
     for (MenuItem &item : m.items)
     {
-        int width = TextWidth(StripMnemonic(item.text)) + 16;
+        int width = TextWidth(StripMnemonic(item.text)) + SystemPixels(16);
         item.rect = Rect{x, -height, width, height};
         x += width;
     }
@@ -48,16 +48,16 @@ static void LayoutPopup(Dialog *d, int index)
         int width = TextWidth(label.substr(0, push));
         if (push != std::string::npos)
         {
-            width += 24 + TextWidth(label.substr(push + 1));
+            width += SystemPixels(24) + TextWidth(label.substr(push + 1));
         }
         textWidth = std::max(textWidth, width);
     }
-    const int frame = 3;
-    int width = textWidth + 2 * 18;
+    const int frame = SystemPixels(3);
+    int width = textWidth + 2 * SystemPixels(18);
     int y = frame;
     for (MenuItem &item : items)
     {
-        int height = item.separator ? 8 : ItemHeight();
+        int height = item.separator ? SystemPixels(8) : ItemHeight();
         item.rect = Rect{m.items[(size_t)index].rect.x + frame, y, width, height};
         y += height;
     }

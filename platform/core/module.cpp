@@ -43,9 +43,9 @@ const res::ResourceEntry *HINSTANCE__::Find(uint16_t type, uint16_t id) const
     return valid ? res::FindResource(entries, type, id) : nullptr;
 }
 
-HICON HINSTANCE__::LoadIcon(uint16_t groupId)
+HICON HINSTANCE__::LoadIcon(uint16_t groupId, int side)
 {
-    auto cached = icons.find(groupId);
+    auto cached = icons.find({groupId, side});
     if (cached != icons.end())
     {
         return cached->second.get();
@@ -56,13 +56,13 @@ HICON HINSTANCE__::LoadIcon(uint16_t groupId)
     {
         return nullptr;
     }
-    /* The image nearest to 32 x 32, the most colours first. */
+    /* The image nearest to the side, the most colours first. */
     const res::IconGroupEntry *best = nullptr;
     for (const res::IconGroupEntry &e : images)
     {
         int w = e.width ? e.width : 256;
         int bw = best ? (best->width ? best->width : 256) : 0;
-        if (!best || std::abs(w - 32) < std::abs(bw - 32) ||
+        if (!best || std::abs(w - side) < std::abs(bw - side) ||
             (w == bw && e.bitCount > best->bitCount))
         {
             best = &e;
@@ -70,15 +70,27 @@ HICON HINSTANCE__::LoadIcon(uint16_t groupId)
     }
     const res::ResourceEntry *image = Find(res::RT_ICON, best->id);
     res::IconImage decoded;
-    if (!image || !res::DecodeIconImage(image->data, image->size, decoded))
+    if (!image || !res::DecodeIconImage(image->data, image->size, decoded) ||
+        decoded.pixels.size() < static_cast<size_t>(decoded.width) * decoded.height)
     {
         return nullptr;
     }
     auto icon = std::make_unique<HICON__>();
-    icon->width = decoded.width;
-    icon->height = decoded.height;
-    icon->pixels = std::move(decoded.pixels);
+    int factor = decoded.width > 0 && decoded.width < side && side % decoded.width == 0
+                     ? side / decoded.width
+                     : 1;
+    icon->width = decoded.width * factor;
+    icon->height = decoded.height * factor;
+    icon->pixels.resize(static_cast<size_t>(icon->width) * icon->height);
+    for (int y = 0; y < icon->height; ++y)
+    {
+        for (int x = 0; x < icon->width; ++x)
+        {
+            icon->pixels[static_cast<size_t>(y) * icon->width + x] =
+                decoded.pixels[static_cast<size_t>(y / factor) * decoded.width + x / factor];
+        }
+    }
     HICON result = icon.get();
-    icons[groupId] = std::move(icon);
+    icons[{groupId, side}] = std::move(icon);
     return result;
 }

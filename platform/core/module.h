@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -22,12 +23,14 @@ struct HINSTANCE__
 
     /* The resource of this type and number, or null. */
     const res::ResourceEntry *Find(uint16_t type, uint16_t id) const;
-    /* The icon group's image nearest to 32 x 32, decoded once and kept. */
-    HICON LoadIcon(uint16_t groupId);
+    /* The icon group's image nearest to side x side pixels, decoded once
+     * and kept. An image a whole number of times smaller grows to the side,
+     * each of its pixels a square of pixels: larger, never blurred. */
+    HICON LoadIcon(uint16_t groupId, int side = 32);
 
     bool valid = false;
     std::vector<res::ResourceEntry> entries;
-    std::map<uint16_t, std::unique_ptr<HICON__>> icons;
+    std::map<std::pair<uint16_t, int>, std::unique_ptr<HICON__>> icons; /* by group and side */
 };
 
 #endif

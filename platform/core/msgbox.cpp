@@ -86,14 +86,14 @@ static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
     d->hasCloseBox = true;
     d->closeEnabled = hasCancel || answers.size() == 1;
 
-    const int margin = 12;
-    const int iconSize = 32;
+    const int margin = SystemPixels(12);
+    const int iconSize = IconSize();
     bool hasIcon = (type & MB_ICONMASK) != 0;
     int textWidth = TextWidth(message);
     int textHeight = TextHeight();
     int buttonWidth = DialogUnitsToPixelsX(d, 50);
     int buttonHeight = DialogUnitsToPixelsY(d, 14);
-    int gap = 6;
+    int gap = SystemPixels(6);
     int buttonsWidth = (int)answers.size() * buttonWidth + ((int)answers.size() - 1) * gap;
     int textX = margin + (hasIcon ? iconSize + margin : 0);
     int width = std::max(textX + textWidth + margin, buttonsWidth + 2 * margin);

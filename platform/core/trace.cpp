@@ -8,6 +8,7 @@
 #include "internal.h"
 #include "trace.h"
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -69,6 +70,7 @@ struct WindowEntry
 {
     int number;
     int templateId;
+    std::string label; /* as the trace writes the window; empty until first written */
 };
 
 struct Tracer
@@ -76,7 +78,13 @@ struct Tracer
     TraceSink sink;
     TraceFilter filter = TraceFilter::Program;
     int controlId = 0;
+    /* The calls in progress: frames[0, used). The frames above stay, so that
+     * their texts keep their room for the next calls. */
     std::vector<Frame> frames;
+    size_t used = 0;
+    int shown = 0;      /* of the calls in progress, those shown */
+    std::string line;   /* the line being written */
+    std::string result; /* the result being written */
     unsigned generation = 0;
     std::unordered_map<const void *, WindowEntry> windows;
     int nextNumber = 1;
@@ -85,9 +93,10 @@ struct Tracer
     bool closeFile = false;
 };
 
+Tracer tracer;
+
 Tracer &T()
 {
-    static Tracer tracer;
     return tracer;
 }
 
@@ -108,33 +117,59 @@ std::string Hex(unsigned long long n)
     return buffer;
 }
 
-std::string Quote(const char *text)
+void AppendNumber(std::string &out, long long n)
+{
+    char buffer[24];
+    auto done = std::to_chars(buffer, buffer + sizeof buffer, n);
+    out.append(buffer, (size_t)(done.ptr - buffer));
+}
+
+void AppendQuote(std::string &out, const char *text)
 {
     if (!text)
     {
-        return "NULL";
+        out += "NULL";
+        return;
     }
-    std::string out = "\"";
+    out += '"';
     for (const unsigned char *p = (const unsigned char *)text; *p; p++)
     {
+        /* a run of plain characters at once */
+        const unsigned char *run = p;
+        while (*run && *run != '"' && *run != '\\' && *run >= 0x20 && *run != 0x7F)
+        {
+            run++;
+        }
+        if (run != p)
+        {
+            out.append((const char *)p, (size_t)(run - p));
+            p = run;
+            if (!*p)
+            {
+                break;
+            }
+        }
         unsigned char c = *p;
         if (c == '"' || c == '\\')
         {
             out += '\\';
             out += (char)c;
         }
-        else if (c < 0x20 || c == 0x7F)
+        else
         {
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
             out += buffer;
         }
-        else
-        {
-            out += (char)c; /* windows-1252, as the program holds it */
-        }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string Quote(const char *text)
+{
+    std::string out;
+    AppendQuote(out, text);
+    return out;
 }
 
 std::string Bool(long long value)
@@ -160,7 +195,7 @@ WindowEntry &Entry(const void *window)
     auto it = t.windows.find(window);
     if (it == t.windows.end())
     {
-        it = t.windows.emplace(window, WindowEntry{t.nextNumber++, 0}).first;
+        it = t.windows.emplace(window, WindowEntry{t.nextNumber++, 0, std::string()}).first;
     }
     return it->second;
 }
@@ -177,6 +212,10 @@ std::string Handle(HWND h)
         return it == T().windows.end() ? "HWND#?" : "HWND#" + Number(it->second.number);
     }
     WindowEntry &entry = Entry(h);
+    if (!entry.label.empty())
+    {
+        return entry.label;
+    }
     std::string name;
     if (h->parent)
     {
@@ -189,7 +228,8 @@ std::string Handle(HWND h)
             entry.templateId ? Find(Names().dialogs, entry.templateId) : nullptr;
         name = found ? *found : "HWND";
     }
-    return name + "#" + Number(entry.number);
+    entry.label = name + "#" + Number(entry.number);
+    return entry.label;
 }
 
 std::string DcHandle(WPARAM dc)
@@ -303,6 +343,22 @@ const std::map<UINT, const char *> &MessageNames()
 
 std::string MessageName(UINT msg)
 {
+    /* the system's messages, by number */
+    static const std::vector<const char *> byNumber = [] {
+        std::vector<const char *> table(0x400, nullptr);
+        for (const auto &entry : MessageNames())
+        {
+            if (entry.first < table.size())
+            {
+                table[entry.first] = entry.second;
+            }
+        }
+        return table;
+    }();
+    if (msg < byNumber.size() && byNumber[msg])
+    {
+        return byNumber[msg];
+    }
     auto it = MessageNames().find(msg);
     return it == MessageNames().end() ? Hex(msg) : it->second;
 }
@@ -439,6 +495,14 @@ std::string MessageResult(UINT msg, LPARAM l, LRESULT r)
             return Number(r) + ", " + Quote((const char *)l);
         }
         break;
+    case WM_GETDLGCODE:
+        return Hex((unsigned long long)r);
+    case DM_GETDEFID:
+        if (HIWORD(r) == DC_HASDEFID)
+        {
+            return "MAKELRESULT(" + ControlName(LOWORD(r)) + ", DC_HASDEFID)";
+        }
+        break;
     case BM_GETCHECK:
         return r == BST_CHECKED ? "BST_CHECKED" : r == BST_UNCHECKED ? "BST_UNCHECKED" : Number(r);
     case WM_SETTEXT:
@@ -459,12 +523,17 @@ std::string MessageResult(UINT msg, LPARAM l, LRESULT r)
     return Number(r);
 }
 
-void Write(int depth, const std::string &text)
+void Write(int depth, const std::string &text, const char *middle = "",
+           const std::string &end = std::string())
 {
     Tracer &t = T();
     if (t.sink)
     {
-        t.sink(std::string((size_t)depth * 2, ' ') + text);
+        t.line.assign((size_t)depth * 2, ' ');
+        t.line += text;
+        t.line += middle;
+        t.line += end;
+        t.sink(t.line);
     }
 }
 
@@ -472,14 +541,14 @@ void Write(int depth, const std::string &text)
  * from inside them, or the program waits. */
 void OpenPending(size_t end)
 {
-    std::vector<Frame> &frames = T().frames;
-    for (size_t i = 0; i < end && i < frames.size(); i++)
+    Tracer &t = T();
+    for (size_t i = 0; i < end && i < t.used; i++)
     {
-        Frame &f = frames[i];
+        Frame &f = t.frames[i];
         if (f.shown && !f.opened)
         {
             f.opened = true;
-            Write(f.depth, f.head + " {");
+            Write(f.depth, f.head, " {");
         }
     }
 }
@@ -490,46 +559,56 @@ bool Concerns(const Window *window, int id)
     return IsLiveWindow((HWND)window) && window->parent && window->id == id;
 }
 
-size_t Push(Frame::Kind kind, bool program, bool shown, std::string head,
-            const Window *target = nullptr, UINT msg = 0)
+/* A new call in progress; the caller writes its text into head. */
+Frame &Push(Frame::Kind kind, bool program, bool shown, const Window *target = nullptr,
+            UINT msg = 0)
 {
     Tracer &t = T();
-    int depth = 0;
-    for (const Frame &f : t.frames)
+    if (t.used == t.frames.size())
     {
-        depth += f.shown ? 1 : 0;
+        t.frames.emplace_back();
     }
-    t.frames.push_back(Frame{kind, program, shown, false, depth, std::move(head), target, msg});
-    return t.frames.size() - 1;
+    Frame &f = t.frames[t.used++];
+    f.kind = kind;
+    f.program = program;
+    f.shown = shown;
+    f.opened = false;
+    f.depth = t.shown;
+    f.target = target;
+    f.msg = msg;
+    f.head.clear();
+    t.shown += shown ? 1 : 0;
+    return f;
 }
 
 void Pop(size_t index, unsigned generation, const std::string &result)
 {
     Tracer &t = T();
-    if (generation != t.generation || index + 1 != t.frames.size())
+    if (generation != t.generation || index + 1 != t.used)
     {
         return; /* the trace stopped or started again meanwhile */
     }
-    Frame &f = t.frames.back();
+    Frame &f = t.frames[index];
     if (f.shown)
     {
         if (f.opened)
         {
-            Write(f.depth, "} = " + result);
+            Write(f.depth, "}", " = ", result);
         }
         else
         {
             OpenPending(index); /* the calls around it */
-            Write(f.depth, f.head + " = " + result);
+            Write(f.depth, f.head, " = ", result);
         }
+        t.shown--;
     }
-    t.frames.pop_back();
+    t.used--;
 }
 
 bool ProgramCalls()
 {
-    const std::vector<Frame> &frames = T().frames;
-    return frames.empty() || frames.back().program;
+    const Tracer &t = T();
+    return t.used == 0 || t.frames[t.used - 1].program;
 }
 
 void CloseFile()
@@ -547,9 +626,92 @@ void CloseFile()
     t.closeFile = false;
 }
 
+/* The parameters and results of the sort's messages, written in place;
+ * the others through Parameters and MessageResult. */
+void AppendParameters(std::string &out, HWND to, UINT msg, WPARAM w, LPARAM l)
+{
+    switch (msg)
+    {
+    case LB_GETTEXT:
+        AppendNumber(out, (int)w);
+        out += ", buffer";
+        return;
+    case LB_INSERTSTRING:
+        AppendNumber(out, (int)w);
+        out += ", ";
+        AppendQuote(out, (const char *)l);
+        return;
+    case LB_DELETESTRING:
+        AppendNumber(out, (int)w);
+        out += ", ";
+        AppendNumber(out, (int)l);
+        return;
+    }
+    out += Parameters(to, msg, w, l);
+}
+
+void AppendMessageResult(std::string &out, UINT msg, LPARAM l, LRESULT r)
+{
+    if (msg == LB_GETTEXT && r >= 0 && l)
+    {
+        AppendNumber(out, r);
+        out += ", ";
+        AppendQuote(out, (const char *)l);
+        return;
+    }
+    if ((msg == LB_INSERTSTRING || msg == LB_DELETESTRING) && r >= 0)
+    {
+        AppendNumber(out, r);
+        return;
+    }
+    out += MessageResult(msg, l, r);
+}
+
 } // namespace
 
 /* The hooks of the message path */
+
+LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
+                                LPARAM lParam)
+{
+    if (!ProgramCalls())
+    {
+        return item ? DeliverObserved(item, msg, wParam, lParam) : 0;
+    }
+    Tracer &t = T();
+    bool shown = t.filter != TraceFilter::Control || (id & 0xFFFF) == t.controlId;
+    unsigned generation = t.generation;
+    Frame &f = Push(Frame::Kind::Api, false, shown, item, msg);
+    size_t index = t.used - 1;
+    if (shown)
+    {
+        f.head += "SendDlgItemMessageA(";
+        f.head += Handle(hDlg);
+        f.head += ", ";
+        const std::string *name = Find(Names().controls, id);
+        if (name)
+        {
+            f.head += *name;
+        }
+        else
+        {
+            AppendNumber(f.head, id);
+        }
+        f.head += ", ";
+        f.head += MessageName(msg);
+        f.head += ", ";
+        AppendParameters(f.head, item, msg, wParam, lParam);
+        f.head += ')';
+    }
+    LRESULT r = item ? DeliverObserved(item, msg, wParam, lParam) : 0;
+    t.result.clear();
+    if (shown)
+    {
+        AppendMessageResult(t.result, msg, lParam, r);
+    }
+    Pop(index, generation, t.result);
+    return r;
+}
 
 TracedCall::TracedCall(const char *function, int controlId)
 {
@@ -568,8 +730,12 @@ void TracedCall::Begin(const std::string &arguments, const Window *target, UINT 
 {
     Tracer &t = T();
     bool shown = t.filter != TraceFilter::Control || controlId_ == t.controlId;
-    index_ = Push(Frame::Kind::Api, false, shown, std::string(function_) + "(" + arguments + ")",
-                  target, msg);
+    Frame &f = Push(Frame::Kind::Api, false, shown, target, msg);
+    f.head += function_;
+    f.head += '(';
+    f.head += arguments;
+    f.head += ')';
+    index_ = t.used - 1;
 }
 
 void TracedCall::End(const std::string &result)
@@ -698,26 +864,33 @@ INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam)
                  Concerns((const Window *)lParam, t.controlId));
         break;
     }
-    std::string head;
+    unsigned generation = t.generation;
+    Frame &f = Push(Frame::Kind::Procedure, program, shown);
+    size_t index = t.used - 1;
     if (shown)
     {
         auto it = Names().procedures.find(dialog->procedure);
-        std::string name = dialog->isMessageBox             ? "MessageBoxProc"
-                           : it != Names().procedures.end() ? it->second
-                                                            : "DlgProc";
-        head = name + "(" + Handle(dialog) + ", " + MessageName(msg) + ", " +
-               Parameters(dialog, msg, wParam, lParam) + ")";
+        f.head += dialog->isMessageBox             ? "MessageBoxProc"
+                  : it != Names().procedures.end() ? it->second.c_str()
+                                                   : "DlgProc";
+        f.head += '(';
+        f.head += Handle(dialog);
+        f.head += ", ";
+        f.head += MessageName(msg);
+        f.head += ", ";
+        f.head += Parameters(dialog, msg, wParam, lParam);
+        f.head += ')';
     }
-    unsigned generation = t.generation;
-    size_t index = Push(Frame::Kind::Procedure, program, shown, std::move(head));
     INT_PTR answer = dialog->procedure(dialog, msg, wParam, lParam);
-    std::string result;
     if (shown)
     {
-        result =
-            msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC ? Brush(answer) : Bool(answer);
+        Pop(index, generation,
+            msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC ? Brush(answer) : Bool(answer));
     }
-    Pop(index, generation, result);
+    else
+    {
+        Pop(index, generation, std::string());
+    }
     return answer;
 }
 
@@ -745,27 +918,40 @@ LRESULT DeliverObserved(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     /* SendMessageA's own message is its line already. */
-    if (shown && !t.frames.empty() && t.frames.back().kind == Frame::Kind::Api &&
-        t.frames.back().target == window && t.frames.back().msg == msg)
+    if (shown && t.used > 0 && t.frames[t.used - 1].kind == Frame::Kind::Api &&
+        t.frames[t.used - 1].target == window && t.frames[t.used - 1].msg == msg)
     {
         shown = false;
     }
-    std::string head;
+    unsigned generation = t.generation;
+    Frame &f = Push(Frame::Kind::Message, false, shown);
+    size_t index = t.used - 1;
     if (shown)
     {
-        head = MessageName(msg) + "(" + Handle(window) + ", " +
-               Parameters(window, msg, wParam, lParam) + ")";
+        f.head += MessageName(msg);
+        f.head += '(';
+        f.head += Handle(window);
+        f.head += ", ";
+        f.head += Parameters(window, msg, wParam, lParam);
+        f.head += ')';
     }
-    unsigned generation = t.generation;
-    size_t index = Push(Frame::Kind::Message, false, shown, std::move(head));
     LRESULT r = window->WindowProc(msg, wParam, lParam);
-    Pop(index, generation, shown ? MessageResult(msg, lParam, r) : std::string());
+    if (shown)
+    {
+        Pop(index, generation, MessageResult(msg, lParam, r));
+    }
+    else
+    {
+        Pop(index, generation, std::string());
+    }
     return r;
 }
 
 void TraceWindowMade(const Window *window, int templateId)
 {
-    Entry(window).templateId = templateId;
+    WindowEntry &entry = Entry(window);
+    entry.templateId = templateId;
+    entry.label.clear();
 }
 
 void TraceWindowGone(const Window *window)
@@ -776,7 +962,7 @@ void TraceWindowGone(const Window *window)
 
 void TraceIdle()
 {
-    OpenPending(T().frames.size());
+    OpenPending(T().used);
     if (T().file)
     {
         std::fflush(T().file);
@@ -801,7 +987,8 @@ void StartTrace(TraceSink sink, TraceFilter filter, int controlId)
 void StopTrace()
 {
     Tracer &t = T();
-    t.frames.clear();
+    t.used = 0;
+    t.shown = 0;
     t.generation++;
     t.sink = nullptr;
     listening.trace = false;
@@ -929,10 +1116,14 @@ bool StartTraceFromOptions(const TraceOptions &options, std::string &error)
             return false;
         }
     }
+    if (file != stderr)
+    {
+        std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+    }
     StartTrace(
         [file](const std::string &line) {
-            std::fwrite(line.data(), 1, line.size(), file);
-            std::fputc('\n', file);
+            fwrite_unlocked(line.data(), 1, line.size(), file);
+            putc_unlocked('\n', file);
         },
         options.filter, options.controlId);
     Tracer &t = T();

@@ -178,6 +178,9 @@ void UpdateDefaultLook(Dialog *dialog)
     }
 }
 
+/* The dialog manager is moving the focus (DialogSetFocus). */
+static bool focusByManager = false;
+
 Window *SetFocusTo(Window *window)
 {
     Dialog *dialog = DialogOf(window);
@@ -204,7 +207,12 @@ Window *SetFocusTo(Window *window)
         dialog->focus = window;
         Send(window, WM_SETFOCUS, (WPARAM)old, 0);
     }
-    UpdateDefaultLook(dialog);
+    /* A push button that the mouse focused leaves the default where it was,
+     * as on the platform: Enter still presses the default button. */
+    if (!IsPushButton(dialog->focus) || focusByManager)
+    {
+        UpdateDefaultLook(dialog);
+    }
     Invalidate(dialog);
     return old;
 }
@@ -215,7 +223,10 @@ void DialogSetFocus(Dialog *dialog, Window *control)
     {
         return;
     }
+    bool outer = focusByManager;
+    focusByManager = true;
     SetFocusTo(control);
+    focusByManager = outer;
     if (control->kind == Kind::Edit && dialog->focus == control)
     {
         Send(control, EM_SETSEL, 0, -1);
@@ -245,6 +256,24 @@ int TextHeight()
 {
     FrontEnd *fe = S().frontEnd;
     return fe ? fe->TextHeight() : 13;
+}
+
+int SystemPixels(int pixelsAt96)
+{
+    FrontEnd *fe = S().frontEnd;
+    int dpi = fe ? fe->Dpi() : 96;
+    return std::max(1, (pixelsAt96 * dpi + 48) / 96);
+}
+
+int BorderWidth()
+{
+    return 2 * SystemPixels(1);
+}
+
+int IconSize()
+{
+    FrontEnd *fe = S().frontEnd;
+    return fe ? fe->IconSize() : 32;
 }
 
 std::string ClipboardAnsi()
@@ -521,18 +550,11 @@ static BOOL CheckRadioButtonNow(HWND hDlg, int nIDFirstButton, int nIDLastButton
                                                             WPARAM wParam, LPARAM lParam)
 {
     HWND item = FindItem(hDlg, nIDDlgItem);
-    auto deliver = [&] { return item ? DeliverObserved(item, Msg, wParam, lParam) : 0; };
-    if (!listening.trace)
+    if (listening.trace)
     {
-        return deliver();
+        return TraceSendDlgItemMessage(hDlg, nIDDlgItem, item, Msg, wParam, lParam);
     }
-    return Traced(
-        "SendDlgItemMessageA", nIDDlgItem & 0xFFFF,
-        [&] {
-            return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", " +
-                   tr::Message(item, Msg, wParam, lParam);
-        },
-        deliver, [&](LRESULT r) { return tr::MessageReturn(Msg, lParam, r); }, item, Msg);
+    return item ? DeliverObserved(item, Msg, wParam, lParam) : 0;
 }
 
 /* The user interface library. Each call made while a trace runs is shown

@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +66,8 @@ struct AccessBridge::Impl
     {
         return description.Request(request);
     }
+    /* Lets go of the objects, the descriptors and the bus. */
+    void Release();
 };
 
 } // namespace fltkfe
@@ -169,7 +173,10 @@ std::string AtkKey(const std::string &key)
         {
             c = (char)std::tolower((unsigned char)c);
         }
-        out += mod == "alt" ? "<Alt>" : mod == "ctrl" ? "<Control>" : mod == "shift" ? "<Shift>" : "";
+        out += mod == "alt"     ? "<Alt>"
+               : mod == "ctrl"  ? "<Control>"
+               : mod == "shift" ? "<Shift>"
+                                : "";
         rest = rest.substr(plus + 1);
     }
     if (rest.size() == 1)
@@ -199,7 +206,10 @@ std::string KeyBinding(const Node &n)
 
 /* AtkObject */
 
-G_DEFINE_TYPE(RqAccessible, rq_accessible, ATK_TYPE_OBJECT)
+void ComponentInit(AtkComponentIface *iface);
+
+G_DEFINE_TYPE_WITH_CODE(RqAccessible, rq_accessible, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
 
 void rq_accessible_init(RqAccessible *self)
 {
@@ -380,25 +390,14 @@ void rq_accessible_class_init(RqAccessibleClass *klass)
 
 /* AtkComponent, for every node */
 
+core::Rect Origin(const Node *n, AtkCoordType coords);
+
 void GetExtents(AtkComponent *component, gint *x, gint *y, gint *width, gint *height,
                 AtkCoordType coords)
 {
     const Node *n = NodeOf(component);
     core::Rect r = n ? n->extents : core::Rect{};
-    core::Rect origin{};
-    if (n && coords == ATK_XY_WINDOW)
-    {
-        const Node *top = n;
-        while (top->parent)
-        {
-            top = bridge->Tree().Find(top->parent);
-        }
-        origin = top->extents;
-    }
-    else if (n && coords == ATK_XY_PARENT && n->parent)
-    {
-        origin = bridge->Tree().Find(n->parent)->extents;
-    }
+    core::Rect origin = Origin(n, coords);
     *x = r.x - origin.x;
     *y = r.y - origin.y;
     *width = r.width;
@@ -629,11 +628,41 @@ gboolean SetCaretOffset(AtkText *object, gint offset)
     return AskText(object, Request::Type::SetCaret, offset, offset);
 }
 
-void GetCharacterExtents(AtkText *object, gint offset, gint *x, gint *y, gint *width,
-                         gint *height, AtkCoordType coords)
+/* The origin of a coordinate system, on the screen. */
+core::Rect Origin(const Node *n, AtkCoordType coords)
 {
-    (void)offset;
-    GetExtents(ATK_COMPONENT(object), x, y, width, height, coords);
+    if (n && coords == ATK_XY_WINDOW)
+    {
+        while (n->parent)
+        {
+            n = bridge->Tree().Find(n->parent);
+        }
+        return n->extents;
+    }
+    if (n && coords == ATK_XY_PARENT && n->parent)
+    {
+        return bridge->Tree().Find(n->parent)->extents;
+    }
+    return core::Rect{};
+}
+
+void GetCharacterExtents(AtkText *object, gint offset, gint *x, gint *y, gint *width, gint *height,
+                         AtkCoordType coords)
+{
+    const Node *n = NodeOf(object);
+    core::Rect box = n ? a11y::CharacterBox(*n, offset) : core::Rect{};
+    core::Rect origin = Origin(n, coords);
+    *x = box.x - origin.x;
+    *y = box.y - origin.y;
+    *width = box.width;
+    *height = box.height;
+}
+
+gint GetOffsetAtPoint(AtkText *object, gint x, gint y, AtkCoordType coords)
+{
+    const Node *n = NodeOf(object);
+    core::Rect origin = Origin(n, coords);
+    return n ? a11y::CharacterAt(*n, x + origin.x, y + origin.y) : -1;
 }
 
 void TextInit(AtkTextIface *iface)
@@ -651,6 +680,7 @@ void TextInit(AtkTextIface *iface)
     iface->add_selection = AddSelection;
     iface->remove_selection = RemoveSelection;
     iface->get_character_extents = GetCharacterExtents;
+    iface->get_offset_at_point = GetOffsetAtPoint;
 }
 
 /* AtkEditableText: the edit box */
@@ -762,57 +792,53 @@ void WindowInit(AtkWindowIface *iface)
     (void)iface; /* the signals only */
 }
 
-/* The kinds of object, by what they can do. */
-#define RQ_KIND(Name, name, interfaces)                                                            \
-    typedef RqAccessible Name;                                                                     \
-    typedef RqAccessibleClass Name##Class;                                                         \
-    G_DEFINE_TYPE_WITH_CODE(Name, name, rq_accessible_get_type(), interfaces)                      \
-    void name##_init(Name *self)                                                                   \
-    {                                                                                              \
-        (void)self;                                                                                \
-    }                                                                                              \
-    void name##_class_init(Name##Class *klass)                                                     \
-    {                                                                                              \
-        (void)klass;                                                                               \
+/* The kinds of object, by what they can do: subtypes with interfaces. */
+GType Kind(const char *name, std::initializer_list<std::pair<GType, GInterfaceInitFunc>> ifaces)
+{
+    GType type =
+        g_type_register_static_simple(rq_accessible_get_type(), name, sizeof(RqAccessibleClass),
+                                      nullptr, sizeof(RqAccessible), nullptr, (GTypeFlags)0);
+    for (const auto &iface : ifaces)
+    {
+        GInterfaceInfo info{iface.second, nullptr, nullptr};
+        g_type_add_interface_static(type, iface.first, &info);
     }
+    return type;
+}
 
-RQ_KIND(RqPlain, rq_plain, G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
-RQ_KIND(RqWindow, rq_window,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
-RQ_KIND(RqActive, rq_active,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
-RQ_KIND(RqLabel, rq_label,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
-RQ_KIND(RqEntry, rq_entry,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit)
-                G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, EditableTextInit))
-RQ_KIND(RqList, rq_list,
-        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-            G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
+#define RQ_INIT(function)                                                                          \
+    reinterpret_cast<GInterfaceInitFunc>(reinterpret_cast<void (*)()>(function))
+
+struct Kinds
+{
+    GType window = Kind("RqWindow", {{ATK_TYPE_WINDOW, RQ_INIT(WindowInit)}});
+    GType active = Kind("RqActive", {{ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
+    GType label = Kind("RqLabel", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)}});
+    GType entry = Kind("RqEntry", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)},
+                                   {ATK_TYPE_EDITABLE_TEXT, RQ_INIT(EditableTextInit)}});
+    GType list = Kind("RqList", {{ATK_TYPE_SELECTION, RQ_INIT(SelectionInit)}});
+};
 
 GType TypeOf(const Node *n)
 {
+    static const Kinds kinds;
     if (!n)
     {
-        return rq_plain_get_type();
+        return rq_accessible_get_type();
     }
     switch (n->role)
     {
     case a11y::Role::Frame:
     case a11y::Role::Alert:
-        return rq_window_get_type();
+        return kinds.window;
     case a11y::Role::Entry:
-        return rq_entry_get_type();
+        return kinds.entry;
     case a11y::Role::Label:
-        return rq_label_get_type();
+        return kinds.label;
     case a11y::Role::List:
-        return rq_list_get_type();
+        return kinds.list;
     default:
-        return n->actions.empty() ? rq_plain_get_type() : rq_active_get_type();
+        return n->actions.empty() ? rq_accessible_get_type() : kinds.active;
     }
 }
 
@@ -854,8 +880,8 @@ std::string SessionBusAddress()
 /* A boolean property of the accessibility bus's status; false for none. */
 bool StatusFlag(DBusConnection *bus, const char *property)
 {
-    DBusMessage *call = dbus_message_new_method_call(
-        "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get");
+    DBusMessage *call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                     "org.freedesktop.DBus.Properties", "Get");
     if (!call)
     {
         return false;
@@ -1020,49 +1046,168 @@ void AccessBridge::Impl::Sweep()
     }
 }
 
-AccessBridge::AccessBridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
+/* The session bus, privately, for the questions of the status (null when
+ * there is none; never one started for the purpose). */
+DBusConnection *OpenSession()
 {
-}
-
-bool AccessBridge::Wanted()
-{
-    const char *no = std::getenv("NO_AT_BRIDGE");
-    if (no && std::strcmp(no, "1") == 0)
-    {
-        return false;
-    }
     std::string address = SessionBusAddress();
     if (address.empty())
     {
-        return false;
+        return nullptr;
     }
     DBusError error;
     dbus_error_init(&error);
     DBusConnection *bus = dbus_connection_open_private(address.c_str(), &error);
-    bool on = false;
     if (bus)
     {
         dbus_connection_set_exit_on_disconnect(bus, FALSE);
-        if (dbus_bus_register(bus, &error) && dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error))
+        if (!dbus_bus_register(bus, &error))
         {
-            on = StatusFlag(bus, "IsEnabled") || StatusFlag(bus, "ScreenReaderEnabled");
+            dbus_connection_close(bus);
+            dbus_connection_unref(bus);
+            bus = nullptr;
         }
-        dbus_connection_close(bus);
-        dbus_connection_unref(bus);
     }
     dbus_error_free(&error);
-    return on;
+    return bus;
 }
 
-std::unique_ptr<AccessBridge> AccessBridge::Start(Poster post, std::function<bool()> quiet)
+void CloseSession(DBusConnection *bus)
+{
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+}
+
+/* Whether the accessibility bus runs and asks for accessibility. */
+bool Asks(DBusConnection *bus)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    bool running = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
+    dbus_error_free(&error);
+    return running && (StatusFlag(bus, "IsEnabled") || StatusFlag(bus, "ScreenReaderEnabled"));
+}
+
+bool SaysNo()
+{
+    const char *no = std::getenv("NO_AT_BRIDGE");
+    return no && std::strcmp(no, "1") == 0;
+}
+
+/*
+ * Listens on the session bus for accessibility being turned on later (a
+ * screen reader started after the program): the status's property change,
+ * or the accessibility bus coming up. One descriptor in the toolkit's wait;
+ * nothing runs until the bus sends something.
+ */
+struct AccessBridge::Watch
+{
+    DBusConnection *bus = nullptr;
+    int fd = -1;
+    bool turnedOn = false;
+
+    ~Watch()
+    {
+        Stop();
+    }
+    void Stop()
+    {
+        if (fd >= 0)
+        {
+            Fl::remove_fd(fd);
+            fd = -1;
+        }
+        if (bus)
+        {
+            CloseSession(bus);
+            bus = nullptr;
+        }
+    }
+    static void Readable(int fd, void *data);
+};
+
+void AccessBridge::Watch::Readable(int fd, void *data)
+{
+    (void)fd;
+    auto *watch = static_cast<Watch *>(data);
+    if (!watch->bus)
+    {
+        return;
+    }
+    dbus_connection_read_write(watch->bus, 0);
+    bool recheck = false;
+    while (DBusMessage *message = dbus_connection_pop_message(watch->bus))
+    {
+        recheck = recheck ||
+                  dbus_message_is_signal(message, "org.freedesktop.DBus.Properties",
+                                         "PropertiesChanged") ||
+                  dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged");
+        dbus_message_unref(message);
+    }
+    if (!dbus_connection_get_is_connected(watch->bus))
+    {
+        watch->Stop(); /* the session bus went: nothing more to hear */
+        return;
+    }
+    watch->turnedOn = watch->turnedOn || (recheck && Asks(watch->bus));
+}
+
+AccessBridge::AccessBridge(Poster post, std::function<bool()> quiet)
+    : post_(std::move(post)), quiet_(std::move(quiet))
+{
+}
+
+void AccessBridge::Begin()
+{
+    if (SaysNo())
+    {
+        return;
+    }
+    DBusConnection *bus = OpenSession();
+    if (!bus)
+    {
+        return;
+    }
+    if (Asks(bus))
+    {
+        CloseSession(bus);
+        Start();
+        return;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    dbus_bus_add_match(bus,
+                       "type='signal',interface='org.freedesktop.DBus.Properties',"
+                       "member='PropertiesChanged',path='/org/a11y/bus'",
+                       &error);
+    dbus_bus_add_match(bus,
+                       "type='signal',sender='org.freedesktop.DBus',"
+                       "member='NameOwnerChanged',arg0='org.a11y.Bus'",
+                       &error);
+    bool matched = !dbus_error_is_set(&error);
+    dbus_error_free(&error);
+    int fd = -1;
+    if (!matched || !dbus_connection_get_unix_fd(bus, &fd))
+    {
+        CloseSession(bus);
+        return;
+    }
+    watch_ = std::make_unique<Watch>();
+    watch_->bus = bus;
+    watch_->fd = fd;
+    Fl::add_fd(fd, FL_READ, Watch::Readable, watch_.get());
+    Watch::Readable(fd, watch_.get()); /* what came with the replies */
+}
+
+bool AccessBridge::Start()
 {
     if (bridge)
     {
-        return nullptr; /* one program, one bridge */
+        return false; /* one program, one bridge */
     }
     auto impl = std::make_unique<Impl>();
-    impl->post = std::move(post);
-    impl->quiet = std::move(quiet);
+    impl->post = post_;
+    impl->quiet = quiet_;
 
     /* The bus's going away ends the bridge, not the program. */
     DBusError error;
@@ -1081,7 +1226,7 @@ std::unique_ptr<AccessBridge> AccessBridge::Start(Poster post, std::function<boo
     g_type_class_unref(util);
 
     bridge = impl.get();
-    impl->root = ATK_OBJECT(g_object_new(rq_plain_get_type(), nullptr));
+    impl->root = ATK_OBJECT(g_object_new(rq_accessible_get_type(), nullptr));
     atk_object_initialize(impl->root, nullptr);
     impl->root->role = ATK_ROLE_APPLICATION;
     impl->description.Update(); /* the windows open now are there from the start */
@@ -1091,56 +1236,68 @@ std::unique_ptr<AccessBridge> AccessBridge::Start(Poster post, std::function<boo
         std::fprintf(stderr, "ranquil: the accessibility bus cannot be reached; "
                              "going on without it\n");
         bridge = nullptr;
-        for (auto &entry : impl->objects)
-        {
-            g_object_unref(entry.second);
-        }
-        g_object_unref(impl->root);
-        if (impl->session)
-        {
-            dbus_connection_unref(impl->session);
-        }
-        return nullptr;
+        impl->Release();
+        return false;
     }
     if (DBusConnection *a11yBus = atspi_get_a11y_bus())
     {
         dbus_connection_set_exit_on_disconnect(a11yBus, FALSE);
     }
-    return std::unique_ptr<AccessBridge>(new AccessBridge(std::move(impl)));
+    impl_ = std::move(impl);
+    return true;
+}
+
+void AccessBridge::Impl::Release()
+{
+    for (auto &entry : objects)
+    {
+        g_object_unref(entry.second);
+    }
+    objects.clear();
+    g_object_unref(root);
+    for (const auto &fd : watched)
+    {
+        Fl::remove_fd(fd.first);
+    }
+    watched.clear();
+    if (session)
+    {
+        dbus_connection_unref(session);
+    }
 }
 
 AccessBridge::~AccessBridge()
 {
-    atk_bridge_adaptor_cleanup();
-    for (auto &entry : impl_->objects)
+    if (impl_)
     {
-        g_object_unref(entry.second);
+        atk_bridge_adaptor_cleanup();
+        impl_->Release();
+        bridge = nullptr;
     }
-    impl_->objects.clear();
-    g_object_unref(impl_->root);
-    for (const auto &fd : impl_->watched)
-    {
-        Fl::remove_fd(fd.first);
-    }
-    if (impl_->session)
-    {
-        dbus_connection_unref(impl_->session);
-    }
-    bridge = nullptr;
 }
 
 void AccessBridge::WindowOpened(core::Dialog *window)
 {
-    impl_->description.WindowOpened(window);
+    if (impl_)
+    {
+        impl_->description.WindowOpened(window);
+    }
 }
 
 void AccessBridge::WindowClosed(core::Dialog *window)
 {
-    impl_->description.WindowClosed(window);
+    if (impl_)
+    {
+        impl_->description.WindowClosed(window);
+    }
 }
 
 void AccessBridge::Idle()
 {
+    if (!impl_)
+    {
+        return;
+    }
     impl_->Emit(impl_->description.Update());
     impl_->Sweep();
     if (impl_->description.Pending())
@@ -1150,6 +1307,30 @@ void AccessBridge::Idle()
 }
 
 void AccessBridge::Wait()
+{
+    if (impl_)
+    {
+        ServeAndWait();
+    }
+    else
+    {
+        Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+    }
+    if (!begun_)
+    {
+        /* Only once the first frame is out: no delay at start-up. */
+        begun_ = true;
+        Fl::flush();
+        Begin();
+    }
+    if (watch_ && watch_->turnedOn)
+    {
+        watch_.reset();
+        Start();
+    }
+}
+
+void AccessBridge::ServeAndWait()
 {
     GMainContext *context = g_main_context_default();
     if (!g_main_context_acquire(context))

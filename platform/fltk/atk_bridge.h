@@ -5,12 +5,11 @@
  * that a screen reader finds every window and control, hears what changes
  * and can operate them.
  *
- * It runs only when the desktop has accessibility turned on, and then on the
- * program's one thread: GLib's main context (where the bus is served) is run
- * inside the toolkit's wait, and the changes are published once each time
- * the program goes idle. Without it the front end does no GLib work at all.
- * A missing or failing bus never stops the program: the bridge does not
- * start, or it goes quiet, and the program runs on.
+ * It runs only when the desktop has accessibility turned on (at start-up or
+ * later), and then on the program's one thread: GLib's main context (where the bus is served) is
+ * run inside the toolkit's wait, and the changes are published once each time the program goes
+ * idle. Without it the front end does no GLib work at all. A missing or failing bus never stops the
+ * program: the bridge does not start, or it goes quiet, and the program runs on.
  */
 
 #ifndef FLTK_ATK_BRIDGE_H
@@ -29,17 +28,12 @@ class AccessBridge
   public:
     using Poster = std::function<void(const core::InputEvent &)>;
 
-    /* Whether the desktop asks for accessibility: the accessibility bus is
-     * running and says it is enabled, or that a screen reader is on (the
-     * bus follows the desktop's toolkit-accessibility setting). Asks the
-     * session bus briefly; never starts a bus. NO_AT_BRIDGE=1 says no. */
-    static bool Wanted();
-
-    /* Publishes the program on the accessibility bus. post hands an input
-     * event to the core; quiet tells whether nothing was posted yet in this
-     * turn of the wait. Null when the bus cannot be reached. */
-    static std::unique_ptr<AccessBridge> Start(Poster post, std::function<bool()> quiet);
+    /* post hands an input event to the core; quiet tells whether nothing was
+     * posted yet in this turn of the wait. Nothing starts yet. */
+    AccessBridge(Poster post, std::function<bool()> quiet);
     ~AccessBridge();
+    AccessBridge(const AccessBridge &) = delete;
+    AccessBridge &operator=(const AccessBridge &) = delete;
 
     /* The front end's window notifications. */
     void WindowOpened(core::Dialog *window);
@@ -48,14 +42,33 @@ class AccessBridge
     /* The program is idle: publish what changed, start a queued request. */
     void Idle();
 
-    /* Waits like Fl::wait for the desktop's input, serving the bus meanwhile. */
+    /* Waits like Fl::wait for the desktop's input, serving the bus when the
+     * bridge runs. After the first wait (the first frame is out) it decides:
+     * the bridge starts if the desktop asks for accessibility (the
+     * accessibility bus runs and says it is enabled, or that a screen reader
+     * is on; the bus follows the desktop's toolkit-accessibility setting),
+     * else the session bus is listened to, and the bridge starts when it is
+     * turned on. No bus is ever started for it; NO_AT_BRIDGE=1 keeps it off. */
     void Wait();
+
+    bool Running() const
+    {
+        return impl_ != nullptr;
+    }
 
     struct Impl;
 
   private:
-    explicit AccessBridge(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    struct Watch;
+    void Begin();
+    bool Start();
+    void ServeAndWait();
+
+    Poster post_;
+    std::function<bool()> quiet_;
+    bool begun_ = false;
+    std::unique_ptr<Impl> impl_;   /* while the bridge runs */
+    std::unique_ptr<Watch> watch_; /* while it waits to be turned on */
 };
 
 } // namespace fltkfe

@@ -69,6 +69,13 @@ CommandLine ParseCommandLine(const std::vector<Option> &options, int argc, const
                 return result;
             }
             value = arg.substr(equals + 1);
+            if (value.empty() && option->value == OptionValue::Optional)
+            {
+                result.ok = false;
+                result.error =
+                    "option '" + name + "' needs a value after '=' (" + option->valueName + ")";
+                return result;
+            }
         }
         else if (option->value == OptionValue::Required)
         {
@@ -80,8 +87,13 @@ CommandLine ParseCommandLine(const std::vector<Option> &options, int argc, const
             }
             value = argv[++i];
         }
-        if (option->apply)
-            option->apply(value);
+        std::string fault = option->apply ? option->apply(value) : std::string();
+        if (!fault.empty())
+        {
+            result.ok = false;
+            result.error = fault;
+            return result;
+        }
     }
     return result;
 }

@@ -29,7 +29,9 @@ struct Option
     OptionValue value;     /* whether it takes a value */
     std::string valueName; /* the value in the usage text ("NAME") */
     std::string help;      /* one line for the usage text */
-    std::function<void(const std::string &value)> apply;
+    /* What the option does with its value (empty when none was given); a
+     * text returned names a fault in the value, and ends the reading. */
+    std::function<std::string(const std::string &value)> apply;
 };
 
 struct CommandLine
@@ -40,7 +42,8 @@ struct CommandLine
 };
 
 /* Applies the options found in argv[1..argc-1], in order; stops at the first
- * fault (an unknown option, a missing or an unexpected value). */
+ * fault (an unknown option, a missing, empty or unexpected value, a value
+ * that the option refuses). */
 CommandLine ParseCommandLine(const std::vector<Option> &options, int argc, const char *const *argv);
 
 /* The lines of the usage text that list the options. */

@@ -10,15 +10,15 @@
 namespace fltkfe
 {
 
-int PointsToPixels(int points)
+int PointsToPixels(int points, int dpi)
 {
-    return (points * kLogicalDpi + 36) / 72;
+    return (points * dpi + 36) / 72;
 }
 
-DialogFont MatchDialogFont(const std::string &face, int points)
+DialogFont MatchDialogFont(const std::string &face, int points, int dpi)
 {
     DialogFont font;
-    font.pixelSize = PointsToPixels(points);
+    font.pixelSize = PointsToPixels(points, dpi);
     if (!FcInit())
         return font;
 
@@ -58,8 +58,8 @@ BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight)
     return units;
 }
 
-ToolkitFont::ToolkitFont(const std::string &face, int points, int slot)
-    : font_(MatchDialogFont(face, points)), slot_(slot)
+ToolkitFont::ToolkitFont(const std::string &face, int points, int slot, int dpi)
+    : font_(MatchDialogFont(face, points, dpi)), slot_(slot)
 {
     /* A leading space: the toolkit reads a first letter B, I or P as a style. */
     toolkitName_ = " " + (font_.family.empty() ? std::string("sans") : font_.family);

@@ -1,8 +1,10 @@
 /*
  * The dialog font on the desktop. A template names its font by face and
  * point size ("MS Sans Serif", 8); fontconfig maps the face to one that
- * this machine has, and the size becomes pixels at the platform's logical
- * 96 dots per inch, so that a dialog has the same size on every screen.
+ * this machine has, and the size becomes pixels at the desktop's resolution
+ * (desktop_dpi.h), so that a dialog is as large on every screen as the
+ * desktop's other text makes it: at the platform's logical 96 dots per inch
+ * it has its classic size in pixels, at 192 twice that.
  */
 
 #ifndef FLTK_DIALOG_FONT_H
@@ -23,11 +25,11 @@ struct DialogFont
     int pixelSize = 0;  /* the em height in pixels */
 };
 
-/* The logical resolution at which points become pixels. */
+/* The platform's logical resolution: the dialogs' classic size in pixels. */
 constexpr int kLogicalDpi = 96;
 
-/* Points to pixels, rounded as the platform's MulDiv rounds. */
-int PointsToPixels(int points);
+/* Points to pixels at a resolution, rounded as the platform's MulDiv rounds. */
+int PointsToPixels(int points, int dpi = kLogicalDpi);
 
 /*
  * The installed font that fontconfig offers for a face name at a point
@@ -36,7 +38,7 @@ int PointsToPixels(int points);
  * as Liberation Sans), else fontconfig's default sans. Never fails; the
  * family is empty only when fontconfig itself cannot start.
  */
-DialogFont MatchDialogFont(const std::string &face, int points);
+DialogFont MatchDialogFont(const std::string &face, int points, int dpi = kLogicalDpi);
 
 /* The text whose average width gives the horizontal base unit. */
 constexpr const char *kBaseUnitSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -54,13 +56,13 @@ struct BaseUnits
 BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight);
 
 /*
- * The dialog font chosen, registered with the toolkit in a font slot, and
- * measured. The display must be open.
+ * The dialog font chosen for a resolution, registered with the toolkit in a
+ * font slot, and measured. The display must be open.
  */
 class ToolkitFont
 {
   public:
-    ToolkitFont(const std::string &face, int points, int slot);
+    ToolkitFont(const std::string &face, int points, int slot, int dpi = kLogicalDpi);
     ToolkitFont(const ToolkitFont &) = delete;
     ToolkitFont &operator=(const ToolkitFont &) = delete;
 

@@ -99,6 +99,13 @@ bool IsTypedText(const char *text, int length)
 
 } // namespace
 
+DialogWindow::DialogWindow(FltkFrontEnd &frontEnd, core::Dialog *dialog, int x, int y, int w, int h)
+    : Fl_Double_Window(x, y, w, h), frontEnd_(frontEnd), dialog_(dialog),
+      painter_(frontEnd.LookSizes())
+{
+    end();
+}
+
 int MenuOffset(const core::Dialog *dialog)
 {
     return look::MenuBarHeight(*dialog);

@@ -25,11 +25,7 @@ int MenuOffset(const core::Dialog *dialog);
 class DialogWindow : public Fl_Double_Window
 {
   public:
-    DialogWindow(FltkFrontEnd &frontEnd, core::Dialog *dialog, int x, int y, int w, int h)
-        : Fl_Double_Window(x, y, w, h), frontEnd_(frontEnd), dialog_(dialog)
-    {
-        end();
-    }
+    DialogWindow(FltkFrontEnd &frontEnd, core::Dialog *dialog, int x, int y, int w, int h);
 
     core::Dialog *Dialog() const
     {

@@ -1,6 +1,8 @@
 #include "fltk_frontend.h"
 
+#include "atk_bridge.h"
 #include "core/core.h"
+#include "desktop_dpi.h"
 #include "dialog_window.h"
 #include "fltk_surface.h"
 #include "text/codepage.h"
@@ -40,8 +42,12 @@ static void CloseRequested(Fl_Widget *widget, void *data)
     frontEnd->Post(e);
 }
 
-FltkFrontEnd::FltkFrontEnd() : font_("MS Sans Serif", 8, kDialogFontSlot)
+FltkFrontEnd::FltkFrontEnd()
+    : dpi_(DesktopDpi()), sizes_(look::Sizes::ForScale(static_cast<double>(dpi_) / kLogicalDpi)),
+      font_("MS Sans Serif", 8, kDialogFontSlot, dpi_)
 {
+    access_ = std::make_unique<AccessBridge>([this](const core::InputEvent &e) { Post(e); },
+                                             [this] { return !posted_; });
     BaseUnits units = font_.Units();
     if (units.cx > 0 && units.cy > 0)
     {
@@ -63,9 +69,10 @@ bool FltkFrontEnd::WaitForInput()
     if (!Fl::ready())
         ForgetUnansweredClipboard();
     posted_ = false;
+    access_->Idle(); /* publishes what changed, for screen readers */
     while (!posted_)
     {
-        Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+        access_->Wait(); /* draws what is due, then sleeps until the desktop sends something */
         RemakeLostWindows();
     }
     shown_.clear();
@@ -172,10 +179,12 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
         SetWindowFunctions(window.get(), dialog->hasMinimizeBox);
     }
     windows_[dialog] = std::move(window);
+    access_->WindowOpened(dialog);
 }
 
 void FltkFrontEnd::WindowClosed(core::Dialog *dialog)
 {
+    access_->WindowClosed(dialog);
     auto it = windows_.find(dialog);
     if (it == windows_.end())
         return;

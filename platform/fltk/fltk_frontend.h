@@ -15,6 +15,7 @@
 #include "busy_watch.h"
 #include "core/frontend.h"
 #include "dialog_font.h"
+#include "painter.h"
 
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ class Fl_Window;
 namespace fltkfe
 {
 
+class AccessBridge;
 class DialogWindow;
 
 class FltkFrontEnd : public core::FrontEnd
@@ -54,6 +56,20 @@ class FltkFrontEnd : public core::FrontEnd
     {
         return doubleClickTime_;
     }
+    int Dpi() const override
+    {
+        return dpi_;
+    }
+    int IconSize() const override
+    {
+        return sizes_.iconSize;
+    }
+
+    /* The look's own sizes at the desktop's resolution, the same for every window. */
+    const look::Sizes &LookSizes() const
+    {
+        return sizes_;
+    }
 
     void WindowOpened(core::Dialog *window) override;
     void WindowClosed(core::Dialog *window) override;
@@ -76,12 +92,16 @@ class FltkFrontEnd : public core::FrontEnd
     static void WindowLost(Fl_Window *window, void *data);
     void RemakeLostWindows();
 
-    ToolkitFont font_;
+    int dpi_;           /* the desktop's, read once at start */
+    look::Sizes sizes_; /* for dpi_ */
+    ToolkitFont font_;  /* sized for dpi_ */
     int baseX_ = 7;
     int baseY_ = 13;
     unsigned doubleClickTime_ = 500;
     std::string clipboard_; /* our last copy, while we own the clipboard */
     bool posted_ = false;
+    /* The accessibility bridge: it runs when the desktop asks for it. */
+    std::unique_ptr<AccessBridge> access_;
     std::map<core::Dialog *, std::unique_ptr<DialogWindow>> windows_;
     std::vector<Fl_Window *> lost_; /* destroyed by another program, to be made again */
     std::unique_ptr<BusyWatch> busy_;

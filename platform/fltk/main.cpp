@@ -4,12 +4,17 @@
  * as the platform's start-up does, with the module handle, no previous
  * instance, the command line's tail and SW_SHOWDEFAULT. WinMain's result is
  * the exit code.
+ *
+ * --trace (standard error), --trace=FILE and --trace-filter=WHAT write the
+ * program's messages as it runs (docs/trace-format.md); they are not part
+ * of the tail.
  */
 
 #include "command_line.h"
 #include "core/core.h"
 #include "embedded.h"
 #include "fltk_frontend.h"
+#include "program_names.h"
 #include "resources.h"
 #include "text/codepage.h"
 #include "version_block.h"
@@ -52,14 +57,40 @@ int main(int argc, char **argv)
 {
     bool help = false;
     bool version = false;
+    core::TraceOptions trace;
+    /* The trace's own reading of its options; its fault, if any. */
+    auto traceOption = [&](const std::string &arg) {
+        std::string error;
+        core::ParseTraceOption(arg, trace, error);
+        return error;
+    };
+    /* The options, one a row: names, value, usage line, and what it does
+     * (a text it returns is a fault in the value). */
     const std::vector<fltkfe::Option> options = {
         {"--help", "-h", fltkfe::OptionValue::None, "", "show this help and exit",
-         [&](const std::string &) { help = true; }},
+         [&](const std::string &) -> std::string {
+             help = true;
+             return "";
+         }},
         {"--version", "", fltkfe::OptionValue::None, "", "show the program's version and exit",
-         [&](const std::string &) { version = true; }},
+         [&](const std::string &) -> std::string {
+             version = true;
+             return "";
+         }},
         {"--display", "-display", fltkfe::OptionValue::Required, "NAME",
          "the X display to open, in place of $DISPLAY",
-         [](const std::string &name) { setenv("DISPLAY", name.c_str(), 1); }},
+         [](const std::string &name) -> std::string {
+             setenv("DISPLAY", name.c_str(), 1);
+             return "";
+         }},
+        {"--trace", "", fltkfe::OptionValue::Optional, "FILE",
+         "write the program's messages to FILE (standard error without one)",
+         [&](const std::string &file) {
+             return traceOption(file.empty() ? "--trace" : "--trace=" + file);
+         }},
+        {"--trace-filter", "", fltkfe::OptionValue::Required, "WHAT",
+         "which messages the trace shows: program (the default), all, or a control's identifier",
+         [&](const std::string &what) { return traceOption("--trace-filter=" + what); }},
     };
 
     fltkfe::CommandLine commandLine = fltkfe::ParseCommandLine(options, argc, argv);
@@ -93,9 +124,17 @@ int main(int argc, char **argv)
     }
     fltkfe::ExitWhenDisplayLost();
 
+    InstallProgramNames();
+    if (!core::StartTraceFromOptions(trace, message))
+    {
+        std::fprintf(stderr, "ranquil: %s\n", message.c_str());
+        return kUsageError;
+    }
+
     fltkfe::FltkFrontEnd frontEnd;
     core::SetFrontEnd(&frontEnd);
     int result = WinMain(core::ProgramModule(), NULL, &commandLine.tail[0], SW_SHOWDEFAULT);
     core::SetFrontEnd(nullptr);
+    core::StopTrace();
     return result;
 }

@@ -23,9 +23,9 @@ static int FilterEvent(void *event, void *);
 
 bool OpenDesktop(std::string &message)
 {
-    const char *name = XDisplayName(nullptr);
     /* The busy watch talks to the display from a thread of its own. */
     XInitThreads();
+    const char *name = XDisplayName(nullptr);
     Display *display = XOpenDisplay(nullptr);
     if (display)
     {
@@ -149,10 +149,11 @@ size_t Padded(size_t n)
 
 } // namespace
 
-unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fallback)
+bool FindIntegerSetting(const std::vector<uint8_t> &settings, const std::string &wanted,
+                        int32_t &value)
 {
     if (settings.size() < 12)
-        return fallback;
+        return false;
     SettingsReader in(settings, settings[0] != 0);
     in.Skip(4);
     in.Card(4); /* serial */
@@ -168,9 +169,12 @@ unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fal
         switch (type)
         {
         case 0: { /* integer */
-            int32_t value = static_cast<int32_t>(in.Card(4));
-            if (in.Ok() && name == "Net/DoubleClickTime")
-                return value > 0 && value <= 10000 ? static_cast<unsigned>(value) : fallback;
+            int32_t number = static_cast<int32_t>(in.Card(4));
+            if (in.Ok() && name == wanted)
+            {
+                value = number;
+                return true;
+            }
             break;
         }
         case 1: { /* string */
@@ -182,13 +186,21 @@ unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fal
             in.Skip(8);
             break;
         default:
-            return fallback;
+            return false;
         }
     }
+    return false;
+}
+
+unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fallback)
+{
+    int32_t value = 0;
+    if (FindIntegerSetting(settings, "Net/DoubleClickTime", value) && value > 0 && value <= 10000)
+        return static_cast<unsigned>(value);
     return fallback;
 }
 
-unsigned DesktopDoubleClickTime(unsigned fallback)
+std::vector<uint8_t> DesktopSettings()
 {
     Display *display = fl_display;
     char selectionName[32];
@@ -197,7 +209,7 @@ unsigned DesktopDoubleClickTime(unsigned fallback)
     Atom property = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
     Window manager = XGetSelectionOwner(display, selection);
     if (manager == None)
-        return fallback;
+        return std::vector<uint8_t>();
 
     /* The manager may go away between the two calls: its error must not
      * end the program. */
@@ -216,7 +228,12 @@ unsigned DesktopDoubleClickTime(unsigned fallback)
         bytes.assign(data, data + count);
     if (data)
         XFree(data);
-    return ParseDoubleClickTime(bytes, fallback);
+    return bytes;
+}
+
+unsigned DesktopDoubleClickTime(unsigned fallback)
+{
+    return ParseDoubleClickTime(DesktopSettings(), fallback);
 }
 
 static long NowMs()

@@ -45,6 +45,15 @@ unsigned DesktopDoubleClickTime(unsigned fallback);
  * when they do not hold a sound "Net/DoubleClickTime" entry. */
 unsigned ParseDoubleClickTime(const std::vector<uint8_t> &settings, unsigned fallback);
 
+/* The bytes of the settings manager's XSETTINGS property; empty when no
+ * manager runs or it has none. */
+std::vector<uint8_t> DesktopSettings();
+
+/* An integer entry of the bytes of an XSETTINGS property; false when they
+ * hold none of that name, or are not sound up to it. */
+bool FindIntegerSetting(const std::vector<uint8_t> &settings, const std::string &name,
+                        int32_t &value);
+
 /* The X server's time of the event being handled, in milliseconds. */
 unsigned EventTimeMs();
 

@@ -258,7 +258,17 @@ void Driver::Type(const std::string &utf8)
         InputEvent e;
         e.type = InputEvent::Type::Text;
         e.text = utf8.substr(i, n);
-        events.push_back(e);
+        if (e.text == " ")
+        {
+            /* A typed space is a press of the Space key, which a button takes as a click. */
+            events.push_back(KeyEvent(InputEvent::Type::KeyDown, VK_SPACE, core::ModNone));
+            events.push_back(e);
+            events.push_back(KeyEvent(InputEvent::Type::KeyUp, VK_SPACE, core::ModNone));
+        }
+        else
+        {
+            events.push_back(e);
+        }
         i += n;
     }
     PostEvents(events);

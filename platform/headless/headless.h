@@ -161,6 +161,13 @@ class Driver
     int exitCode_ = 0;
 };
 
+/* What a user sees, as one line of JSON: the open windows from the first
+ * opened to the last, each with its caption (and a message box's text) and
+ * its named controls (names as in `names`), and the control with the focus
+ * (by its name, else by its text).
+ * The layout is in tests/scenarios/FORMAT.md (the `dump` step). */
+std::string VisibleState(const Driver &driver, const std::map<std::string, int> &names);
+
 /* Runs a scenario file against the program; prints each step and either
  * "passed" or "FILE:LINE: step: expected ..., saw ...". Returns 0 when it
  * passes, 1 when a step fails, 2 when the file cannot be read. */

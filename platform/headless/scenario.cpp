@@ -202,7 +202,7 @@ class Runner
         {
             return true;
         }
-        if (!driver_.Running() && t[0].text != "expect")
+        if (!driver_.Running() && t[0].text != "expect" && t[0].text != "dump")
         {
             expected_ = "the program running";
             saw_ = "it ended with exit code " + std::to_string(driver_.ExitCode());
@@ -289,6 +289,13 @@ class Runner
                 return TooLong();
             }
             driver_.PutClipboard(t[1].text);
+            return true;
+        }
+        if (verb == "dump" && (t.size() == 1 || (t.size() == 2 && t[1].quoted)))
+        {
+            /* The text, a state to wait for, matters only where input takes time. */
+            out_ << "state " << VisibleState(driver_, Identifiers()) << "\n";
+            out_.flush();
             return true;
         }
         if (verb == "expect" && t.size() >= 2)
@@ -588,7 +595,7 @@ class Runner
         return Malformed("an expectation of the scenario format");
     }
 
-    std::ostream &out_;
+    [[maybe_unused]] std::ostream &out_;
 };
 
 /* One line of the file, without its line break; a line longer than
@@ -692,6 +699,7 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
             return 1;
         }
     }
+    core::TraceNote("the scenario ends");
     out << "passed\n";
     return 0;
 }

@@ -173,11 +173,6 @@ class Painter
     void PaintFrame(Surface &surface, const core::Dialog &dialog, const WindowFrame &frame,
                     bool active, int dx, int dy);
 
-    PictureCache &Pictures()
-    {
-        return pictures_;
-    }
-
   private:
     Sizes sizes_;
     Palette palette_;

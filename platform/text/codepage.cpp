@@ -9,6 +9,8 @@
 
 #include "text/unicode_services.h"
 
+#include <algorithm>
+
 namespace text
 {
 
@@ -56,6 +58,31 @@ const char16_t kHighHalf[32] = {
 
 const char32_t kInvalid = 0xFFFD;
 
+/*
+ * The best fit of a character that 1252 lacks: the byte of the character
+ * that stands for it best ("Ł" for "L", "č" for "c"), by code point. The
+ * table is made by tools/make_best_fit from Unicode's data and ICU, and
+ * checked in, so that no ICU is needed to use it.
+ */
+struct BestFit
+{
+    char16_t from;
+    unsigned char to;
+};
+
+const BestFit kBestFit[] = {
+#include "text/best_fit_table.inc"
+};
+
+/* The best-fit byte for a character, or the replacement. */
+char BestFitByte(char32_t c)
+{
+    const BestFit *end = kBestFit + sizeof(kBestFit) / sizeof(kBestFit[0]);
+    const BestFit *it = std::lower_bound(
+        kBestFit, end, c, [](const BestFit &entry, char32_t key) { return entry.from < key; });
+    return it != end && it->from == c ? static_cast<char>(it->to) : kReplacement;
+}
+
 /* The 1252 byte for a Unicode character, or -1 if the code page lacks it. */
 int UnicodeToAnsiChar(char32_t c)
 {
@@ -85,6 +112,7 @@ bool IsAscii(std::string_view s)
     return true;
 }
 
+/* Appends one character as UTF-16: above U+FFFF, a surrogate pair. */
 void AppendUtf16(std::u16string &out, char32_t c)
 {
     if (c >= 0x10000)
@@ -184,7 +212,7 @@ char32_t NextCodePoint(std::u16string_view s, size_t &i)
     return c; // an unpaired surrogate stands for itself
 }
 
-/* Composes, then maps each character to its 1252 byte or '?'. */
+/* Composes, then maps each character to its 1252 byte, its best fit or '?'. */
 std::string ComposeToAnsi(std::u16string_view unicode)
 {
     const std::u16string composed = ComposeText(unicode);
@@ -194,8 +222,9 @@ std::string ComposeToAnsi(std::u16string_view unicode)
     for (size_t i = 0; i < composed.size();)
     {
         // An unpaired surrogate comes back as itself, and 1252 lacks it.
-        const int byte = UnicodeToAnsiChar(NextCodePoint(composed, i));
-        out.push_back(byte < 0 ? kReplacement : static_cast<char>(byte));
+        const char32_t c = NextCodePoint(composed, i);
+        const int byte = UnicodeToAnsiChar(c);
+        out.push_back(byte < 0 ? BestFitByte(c) : static_cast<char>(byte));
     }
     return out;
 }

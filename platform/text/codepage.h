@@ -18,14 +18,17 @@
 namespace text
 {
 
-/* The byte that stands for a character that 1252 lacks. */
+/* The byte that stands for a character that 1252 lacks and has no best fit for. */
 constexpr char kReplacement = '?';
 
 /*
  * UTF-8 to windows-1252. The text is first composed (Unicode NFC), so that
  * a letter followed by a combining accent becomes the accented letter that
- * 1252 has. A character that 1252 lacks becomes '?', and so does each
- * ill-formed UTF-8 sequence (a stray or overlong byte, a cut-off sequence,
+ * 1252 has. A character that 1252 lacks becomes its best fit where it has
+ * one (a letter of the Latin extensions its plain letter, "č" 'c' and "Ł"
+ * 'L'; a full-width or letter-like form its plain character), as the
+ * platform's own conversion does, else '?', as does each ill-formed UTF-8
+ * sequence (a stray or overlong byte, a cut-off sequence,
  * an encoded surrogate, a value above U+10FFFF).
  */
 std::string Utf8ToAnsi(std::string_view utf8);

@@ -88,6 +88,20 @@ class ItemList
         Insert(count_, text);
     }
 
+    /*
+     * Erase and Insert in their common case, as the sort's moves meet it: the
+     * gap at or next to index, a text that fits its slot and, to insert, a
+     * spare slot and room in the gap. Inline and without a call, for a
+     * caller that has no other: false, changing nothing, where they do not
+     * apply (then Erase or Insert does it).
+     */
+    bool EraseQuickly(size_t index);
+    bool InsertQuickly(size_t index, const char *text, size_t length);
+
+    /* Copies n bytes (1 to kInline + 1) without a call: a text and its
+     * terminator out of a slot, or into one. */
+    static void CopyShort(char *to, const char *from, size_t n);
+
     void Clear();
 
   private:
@@ -106,6 +120,12 @@ class ItemList
     void MoveGapTo(size_t index);
     [[gnu::noinline]] void MoveGapFar(size_t index);
     [[gnu::noinline]] void ReleaseLong(Handle handle);
+    bool GapNear(size_t index) const
+    {
+        /* gapStart_ is index - 1, index or index + 1 */
+        return index + 1 - gapStart_ <= 2;
+    }
+    void MoveGapNear(size_t index);
     void Place(size_t index, Handle handle);
     void Grow();
 
@@ -122,6 +142,19 @@ class ItemList
  * which is a single copy of a number; a longer way is taken out of line. */
 inline void ItemList::MoveGapTo(size_t index)
 {
+    if (GapNear(index))
+    {
+        MoveGapNear(index);
+    }
+    else
+    {
+        MoveGapFar(index);
+    }
+}
+
+/* MoveGapTo for an index that GapNear accepts. */
+inline void ItemList::MoveGapNear(size_t index)
+{
     Handle *order = order_.data();
     if (gapStart_ == index + 1)
     {
@@ -131,10 +164,100 @@ inline void ItemList::MoveGapTo(size_t index)
     {
         order[gapStart_++] = order[gapEnd_++];
     }
-    else if (gapStart_ != index)
+}
+
+inline void ItemList::CopyShort(char *to, const char *from, size_t n)
+{
+    auto copy8 = [&](size_t at) {
+        uint64_t word;
+        std::memcpy(&word, from + at, 8);
+        std::memcpy(to + at, &word, 8);
+    };
+    if (n >= 8)
     {
-        MoveGapFar(index);
+        /* whole words, the last one ending at n (it may overlap) */
+        if (n > 16)
+        {
+            copy8(0);
+            copy8(8);
+            if (n > 32)
+            {
+                copy8(16);
+                copy8(24);
+                if (n > 48)
+                {
+                    copy8(32);
+                    copy8(40);
+                }
+                else if (n > 40)
+                {
+                    copy8(32);
+                }
+            }
+            else if (n > 24)
+            {
+                copy8(16);
+            }
+        }
+        else if (n > 8)
+        {
+            copy8(0);
+        }
+        copy8(n - 8);
     }
+    else if (n >= 4)
+    {
+        uint32_t first, last;
+        std::memcpy(&first, from, 4);
+        std::memcpy(&last, from + n - 4, 4);
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + n - 4, &last, 4);
+    }
+    else
+    {
+        char first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    }
+}
+
+inline bool ItemList::EraseQuickly(size_t index)
+{
+    if (index >= count_ || !GapNear(index))
+    {
+        return false;
+    }
+    const Handle handle = order_[index < gapStart_ ? index : index + (gapEnd_ - gapStart_)];
+    Slot &slot = slots_[handle];
+    if (slot.length > kInline)
+    {
+        return false;
+    }
+    MoveGapNear(index);
+    ++gapEnd_;
+    --count_;
+    slot.nextSpare = spares_;
+    spares_ = handle;
+    return true;
+}
+
+inline bool ItemList::InsertQuickly(size_t index, const char *text, size_t length)
+{
+    const Handle handle = spares_;
+    if (index > count_ || handle == kNoSlot || length > kInline || gapStart_ == gapEnd_ ||
+        !GapNear(index))
+    {
+        return false;
+    }
+    Slot &slot = slots_[handle];
+    spares_ = slot.nextSpare;
+    slot.length = static_cast<uint32_t>(length);
+    CopyShort(slot.text, text, length + 1);
+    MoveGapNear(index);
+    order_[gapStart_++] = handle;
+    ++count_;
+    return true;
 }
 
 inline void ItemList::Place(size_t index, Handle handle)

@@ -504,4 +504,36 @@ TEST_F(Access, FocusSelectionAndLongLists)
     EXPECT_EQ(Find(Role::List, "Sorter").children.size(), 14u);
 }
 
+TEST_F(Access, WhereTheCharactersStand)
+{
+    /* The headless font: 6 pixels a character, 13 a line. */
+    Type("Alice");
+    const core::Dialog *d = driver.Active();
+    const auto *edit = static_cast<const core::Edit *>(driver.Control(IDC_NAME));
+    const Node &entry = Find(Role::Entry, "Enter a new name:");
+    core::Rect box = a11y::CharacterBox(entry, 2);
+    EXPECT_EQ(box.x, d->rect.x + edit->textRect.x + 12);
+    EXPECT_EQ(box.y, d->rect.y + edit->textRect.y);
+    EXPECT_EQ(box.width, 6);
+    EXPECT_EQ(box.height, 13);
+    EXPECT_EQ(a11y::CharacterAt(entry, box.x + 3, box.y + 5), 2);
+    EXPECT_EQ(a11y::CharacterAt(entry, box.x + 3, box.y - 1), -1);
+    EXPECT_EQ(a11y::CharacterBox(entry, 5).width, 0) << "past the end";
+
+    /* Scrolled: the caret's character stays inside the box. */
+    Type(std::string(40, 'x'));
+    ASSERT_GT(edit->scrollX, 0);
+    const Node &scrolled = Find(Role::Entry, "Enter a new name:");
+    core::Rect last = a11y::CharacterBox(scrolled, scrolled.caret - 1);
+    EXPECT_LE(last.x + last.width, d->rect.x + edit->textRect.x + edit->textRect.width);
+    EXPECT_GE(last.x, d->rect.x + edit->textRect.x);
+
+    /* A label's first character starts at its left edge. */
+    ASSERT_TRUE(driver.Menu("&Menu", "&About..."));
+    events = description.Update();
+    const Node &label = Find(Role::Label, "Quorvane");
+    EXPECT_EQ(a11y::CharacterBox(label, 0).x, label.extents.x);
+    EXPECT_EQ(a11y::CharacterAt(label, label.extents.x + 7, label.extents.y + 1), 1);
+}
+
 } // namespace

@@ -24,14 +24,22 @@ struct Parsed
     explicit Parsed(std::vector<const char *> args)
     {
         auto record = [this](const char *name) {
-            return [this, name](const std::string &value) {
+            return [this, name](const std::string &value) -> std::string {
                 applied.push_back(std::string(name) + "=" + value);
+                return "";
             };
+        };
+        auto level = [this](const std::string &value) -> std::string {
+            if (value != "1" && value != "2")
+                return "level '" + value + "' is neither 1 nor 2";
+            applied.push_back("level=" + value);
+            return "";
         };
         const std::vector<fltkfe::Option> options = {
             {"--help", "-h", OptionValue::None, "", "help", record("help")},
             {"--display", "-display", OptionValue::Required, "NAME", "display", record("display")},
             {"--trace", "", OptionValue::Optional, "FILE", "trace", record("trace")},
+            {"--level", "", OptionValue::Required, "N", "level", level},
         };
         args.insert(args.begin(), "ranquil");
         result = fltkfe::ParseCommandLine(options, static_cast<int>(args.size()), args.data());
@@ -57,6 +65,7 @@ TEST(CommandLine, AppliesOptionsAndLeavesTheRestToTheProgram)
         {{"--display="}, {"display="}, ""},
         {{"--trace"}, {"trace="}, ""},
         {{"--trace=out.txt"}, {"trace=out.txt"}, ""},
+        {{"--level", "1", "--level=2"}, {"level=1", "level=2"}, ""},
         {{"--trace", "out.txt"}, {"trace="}, "out.txt"}, /* an optional value needs its "=" */
         {{"a", "-h", "b c"}, {"help="}, "a b c"},
         {{"-"}, {}, "-"},
@@ -91,6 +100,8 @@ TEST(CommandLine, NamesTheFaultAndStopsThere)
         {{"--hel"}, "unknown option '--hel'", {}},
         {{"--help=yes"}, "option '--help' takes no value", {}},
         {{"-h", "--display"}, "option '--display' needs a value (NAME)", {"help="}},
+        {{"--trace="}, "option '--trace' needs a value after '=' (FILE)", {}},
+        {{"--level=2", "--level", "3", "-h"}, "level '3' is neither 1 nor 2", {"level=2"}},
     };
     for (const Case &c : cases)
     {

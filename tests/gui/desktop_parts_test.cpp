@@ -1,9 +1,11 @@
 /*
  * The parts of the desktop front end that need no X server: reading the
- * desktop's settings, and finding a label's mnemonic.
+ * desktop's settings and resolution, and finding a label's mnemonic.
  */
 
 #include "classic.h"
+#include "desktop_dpi.h"
+#include "dialog_font.h"
 #include "x_desktop.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,72 @@ TEST(DesktopSettings, FallbackWhenAbsentUnusableOrCutShort)
     lying[12 + 4 + 16 + 4] = 0xFF; /* the string's length, low byte */
     lying[12 + 4 + 16 + 4 + 3] = 0x7F;
     EXPECT_EQ(fltkfe::ParseDoubleClickTime(lying, 500), 500u);
+}
+
+TEST(DesktopResolution, EachSourceReadAndOutlandishFiguresSkipped)
+{
+    for (bool big : {false, true})
+    {
+        std::vector<uint8_t> bytes = Settings(big)
+                                         .String("Net/ThemeName", "Raleigh")
+                                         .Integer("Xft/Antialias", 1)
+                                         .Integer("Xft/DPI", 192 * 1024)
+                                         .Bytes();
+        EXPECT_EQ(fltkfe::DpiFromSettings(bytes), 192) << "big endian " << big;
+    }
+    struct SettingsCase
+    {
+        int32_t value;
+        int dpi;
+    };
+    for (SettingsCase c : std::vector<SettingsCase>{{147456, 144},
+                                                    {98304 + 512, 97}, /* 96.5 rounds up */
+                                                    {-1, 0},           /* "the default" */
+                                                    {0, 0},
+                                                    {10 * 1024, 0},
+                                                    {0x7FFFFFFF, 0}})
+        EXPECT_EQ(fltkfe::DpiFromSettings(Settings(false).Integer("Xft/DPI", c.value).Bytes()),
+                  c.dpi)
+            << c.value;
+    EXPECT_EQ(
+        fltkfe::DpiFromSettings(Settings(false).Integer("Gdk/WindowScalingFactor", 2).Bytes()), 0);
+
+    struct ResourcesCase
+    {
+        const char *text;
+        int dpi;
+    };
+    for (ResourcesCase c : std::vector<ResourcesCase>{{"Xft.dpi:\t144\n", 144},
+                                                      {"Xft.antialias: 1\nXft.dpi: 120.4\n", 120},
+                                                      {"*dpi: 110\n", 110},
+                                                      {"Xft.dpi: lots\n", 0},
+                                                      {"Xft.dpi: 5000\n", 0},
+                                                      {"Xcursor.size: 24\n", 0},
+                                                      {"", 0},
+                                                      {nullptr, 0}})
+        EXPECT_EQ(fltkfe::DpiFromResources(c.text), c.dpi) << (c.text ? c.text : "none");
+
+    EXPECT_EQ(fltkfe::DpiFromScreen(960, 127), 192);
+    EXPECT_EQ(fltkfe::DpiFromScreen(768, 203), 96);
+    EXPECT_EQ(fltkfe::DpiFromScreen(768, 0), 0) << "a screen of unknown size";
+    EXPECT_EQ(fltkfe::DpiFromScreen(768, 1), 0);
+}
+
+TEST(DesktopResolution, TheFirstSourceWithAFigureWins)
+{
+    EXPECT_EQ(fltkfe::ChooseDpi(192, 144, 100), 192);
+    EXPECT_EQ(fltkfe::ChooseDpi(0, 144, 100), 144);
+    EXPECT_EQ(fltkfe::ChooseDpi(0, 0, 100), 100);
+    EXPECT_EQ(fltkfe::ChooseDpi(0, 0, 0), 96);
+}
+
+TEST(DesktopResolution, TheDialogFontInPixels)
+{
+    /* 8 points, as the platform's MulDiv rounds: 10.67, 16 and 21.33 pixels. */
+    EXPECT_EQ(fltkfe::PointsToPixels(8, 96), 11);
+    EXPECT_EQ(fltkfe::PointsToPixels(8, 144), 16);
+    EXPECT_EQ(fltkfe::PointsToPixels(8, 192), 21);
+    EXPECT_EQ(fltkfe::PointsToPixels(8, 120), 13);
 }
 
 TEST(Mnemonic, StrippedTextAndUnderlinedCharacter)

@@ -57,13 +57,15 @@ def wait_for(condition, what, timeout=10.0, interval=0.05):
 
 
 class Desktop:
-    """An Xvfb of our own, on the first free display number."""
+    """An Xvfb of our own, on the first free display number, whose screen
+    has the platform's logical 96 dots per inch unless told otherwise."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, dpi=96):
+        self.width, self.height = width, height
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+             "%dx%dx24" % (width, height), "-dpi", str(dpi), "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -167,7 +169,7 @@ class Desktop:
     def screenshot(self):
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
                               env=self.env, capture_output=True, timeout=30, check=True).stdout
-        return Screen(data, SCREEN_W, SCREEN_H)
+        return Screen(data, self.width, self.height)
 
 
 class Screen:

@@ -17,6 +17,7 @@ import os
 import random
 import resource
 import string
+import subprocess
 import sys
 
 import desktop_test
@@ -34,9 +35,12 @@ def one_run(seed, names, folder):
     program = None
     try:
         program = Program(desktop, cwd=folder, preexec_fn=core_dumps_on)
-        text = "\n".join("".join(rng.choice(string.ascii_letters)
+        # A carriage return types Return, as a user ends each name.
+        text = "\r".join("".join(rng.choice(string.ascii_letters)
                                  for _ in range(rng.randint(1, 12))) for _ in range(names))
-        desktop.run("xdotool", "type", "--delay", str(rng.randint(1, 15)), text + "\n")
+        subprocess.run(["xdotool", "type", "--delay", str(rng.randint(1, 15)), text + "\r"],
+                       env=desktop.env, capture_output=True, timeout=30 + names)
+        wait_for(lambda: any(desktop.screenshot().ink(program.row(0))), "the names in the list")
         desktop.click(*program.centre(SORT))
         # Once a key typed after the sort shows its effect, the sort is over:
         # Escape opens the quit question only when the program is idle again.

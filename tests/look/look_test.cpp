@@ -358,15 +358,17 @@ TEST(Elements, CheckAndRadioMarksShowStateInTheirInside)
 
 TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
 {
-    look::ScrollBarParts bar;
-    bar.bar = Rect{0, 0, 16, 100};
-    bar.up = Rect{0, 0, 16, 16};
-    bar.down = Rect{0, 84, 16, 16};
-    bar.thumb = Rect{0, 30, 16, 20};
-    look::ScrollBarParts pressedTrack = bar;
-    pressedTrack.pressed = look::ScrollPart::PageDown;
-    look::ScrollBarParts disabledBar = bar;
-    disabledBar.enabled = false;
+    /* A scroll bar filling r: square arrows, the thumb a third of the way down. */
+    auto bar = [](const Rect &r, look::ScrollPart pressed, bool enabled) {
+        look::ScrollBarParts parts;
+        parts.bar = r;
+        parts.up = Rect{r.x, r.y, r.width, r.width};
+        parts.down = Rect{r.x, look::Bottom(r) - r.width, r.width, r.width};
+        parts.thumb = Rect{r.x, r.y + r.height / 3, r.width, r.width};
+        parts.pressed = pressed;
+        parts.enabled = enabled;
+        return parts;
+    };
     look::EditState edit;
     edit.text = "selected text";
     edit.selMin = 2;
@@ -392,13 +394,19 @@ TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
          [&](auto &g, auto &r) { look::DrawRadioButton(g, r, "&up", {}, back, back, ink); }},
         {"scroll bar",
          {0, 0, 16, 100},
-         [&](auto &g, auto &) { look::DrawVerticalScrollBar(g, bar); }},
+         [&](auto &g, auto &r) {
+             look::DrawVerticalScrollBar(g, bar(r, look::ScrollPart::UpArrow, true));
+         }},
         {"scroll bar, track held",
          {0, 0, 16, 100},
-         [&](auto &g, auto &) { look::DrawVerticalScrollBar(g, pressedTrack); }},
+         [&](auto &g, auto &r) {
+             look::DrawVerticalScrollBar(g, bar(r, look::ScrollPart::PageDown, true));
+         }},
         {"scroll bar, disabled",
          {0, 0, 16, 100},
-         [&](auto &g, auto &) { look::DrawVerticalScrollBar(g, disabledBar); }},
+         [&](auto &g, auto &r) {
+             look::DrawVerticalScrollBar(g, bar(r, look::ScrollPart::NoPart, false));
+         }},
         {"edit text",
          {4, 4, 40, 13},
          [&](auto &g, auto &r) { look::DrawEditText(g, r, edit, back, ink); }},
@@ -424,14 +432,17 @@ TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
          [](auto &g, auto &r) { look::DrawPopupItem(g, r, "", true, false, true); }},
         {"close box", {2, 2, 16, 14}, [](auto &g, auto &r) { look::DrawCloseBox(g, r, false); }},
     };
-    for (const Case &c : cases)
-    {
-        Canvas canvas(120, 110);
-        c.draw(canvas.g, c.r);
-        EXPECT_EQ(canvas.Count(c.r, kSentinel), 0) << c.name;
-        EXPECT_EQ(canvas.Outside(c.r), 0) << c.name;
-        EXPECT_EQ(canvas.surface.ClipDepth(), 0) << c.name;
-    }
+    /* At twice the scale the rectangles grow as the core would make them. */
+    for (int scale : {1, 2})
+        for (const Case &c : cases)
+        {
+            Canvas canvas(120 * scale, 110 * scale, scale);
+            Rect r{c.r.x * scale, c.r.y * scale, c.r.width * scale, c.r.height * scale};
+            c.draw(canvas.g, r);
+            EXPECT_EQ(canvas.Count(r, kSentinel), 0) << c.name << " at scale " << scale;
+            EXPECT_EQ(canvas.Outside(r), 0) << c.name << " at scale " << scale;
+            EXPECT_EQ(canvas.surface.ClipDepth(), 0) << c.name << " at scale " << scale;
+        }
 }
 
 TEST(Elements, WrappedTextKeepsItsAmpersandsAndItsMnemonic)

@@ -1,9 +1,10 @@
 /*
  * sort_timing [SIZE...]: how long the program's SortList takes on the main
  * dialog's list box to sort names that stand in reverse order, ascending,
- * ignoring case and exactly. One line a run: the mode, the number of names
- * and the fastest of three runs in milliseconds. Built in the native and the
- * web build alike; scripts/sort-timing.sh runs both and prints the ratios.
+ * ignoring case and exactly; and, beside it, lstrcmpiA alone on every pair
+ * of the names (as many comparisons as the sort makes). One line a run: the
+ * mode, the number of names and the fastest of three runs in milliseconds. Built in the native and
+ * the web build alike; scripts/sort-timing.sh runs both and prints the ratios.
  */
 
 #include <windows.h>
@@ -44,6 +45,32 @@ double TimeOneSort(HWND dlg, const std::vector<std::string> &names, BOOL caseIns
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+/* Milliseconds for lstrcmpiA on every pair of the names. */
+double TimeComparisons(const std::vector<std::string> &names)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        for (size_t j = i + 1; j < names.size(); ++j)
+        {
+            lstrcmpiA(names[i].c_str(), names[j].c_str()); // counted: never left out
+        }
+    }
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+/* The fastest of three runs. */
+template <typename Run> double Fastest(Run run)
+{
+    double best = run();
+    for (int k = 1; k < 3; ++k)
+    {
+        best = std::min(best, run());
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,16 +102,19 @@ int main(int argc, char **argv)
         {
             std::vector<std::string> names = bench::Sorted(bench::RandomNames(n), caseInsensitive);
             std::reverse(names.begin(), names.end());
-            double best = 0;
-            for (int run = 0; run < 3; ++run)
-            {
-                const double ms = TimeOneSort(dlg, names, caseInsensitive);
-                best = run == 0 ? ms : std::min(best, ms);
-            }
+            const double ms = Fastest([&] { return TimeOneSort(dlg, names, caseInsensitive); });
             std::printf("%s %zu %.1f\n", caseInsensitive ? "case-insensitive" : "case-sensitive", n,
-                        best);
+                        ms);
             std::fflush(stdout);
         }
+    }
+    for (const size_t n : sizes)
+    {
+        std::vector<std::string> names = bench::Sorted(bench::RandomNames(n), true);
+        std::reverse(names.begin(), names.end());
+        std::printf("lstrcmpiA-pairs %zu %.1f\n", n,
+                    Fastest([&] { return TimeComparisons(names); }));
+        std::fflush(stdout);
     }
     core::DestroyDialog(dialog);
     core::SetFrontEnd(nullptr);

@@ -91,6 +91,37 @@ TEST(Codepage, Utf8ThatTheCodePageCannotHoldBecomesQuestionMarks)
     EXPECT_EQ(text::Utf8ToAnsi(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(Codepage, CharactersThatTheCodePageLacksTakeTheirBestFit)
+{
+    struct Case
+    {
+        const char16_t *utf16;
+        const char *ansi;
+    };
+    const Case cases[] = {
+        {u"\u010D\u0141\u0142\u0150", "cLlO"},        // decomposed, or a letter with a stroke
+        {u"\u01CE\u0219", "as"},                      // Latin Extended-B letters decompose too
+        {u"\u01FA", "A"},                             // a ring and an acute: every mark goes
+        {u"\u0110", "D"},                             // the capital D with stroke, as ICU has it
+        {u"\u0138\u014A\u017F", "???"},               // kra, eng, long s: no letter stands for them
+        {u"\u01A4", "?"},                             // a letter with a hook: none either
+        {u"\uFF21\uFF41\uFF10\u2102\u210C", "Aa0CH"}, // full-width and letter-like forms
+        {u"\u2126\u212A", "?K"},        // the ohm sign is a Greek letter; the kelvin sign K
+        {u"a\u03A9\u20AC", "a?\x80"},   // Greek, Cyrillic and the other symbols have none
+        {u"\u0416\u2260\u1EA1", "???"}, // nor the letters of Latin Extended Additional
+        {u"\u0160\u0161", "\x8A\x9A"},  // what 1252 has stays itself
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.ansi);
+        EXPECT_EQ(text::Utf16ToAnsi(c.utf16), c.ansi);
+    }
+    EXPECT_EQ(text::Utf8ToAnsi("\xC5\x81\xC3\xB3"
+                               "d\xC5\xBA"),
+              "L\xF3"
+              "dz");
+}
+
 TEST(Codepage, Utf16ThatTheCodePageCannotHoldBecomesQuestionMarks)
 {
     EXPECT_EQ(text::Utf16ToAnsi(u"Caf\u00E9 \u20AC5"), "Caf\xE9 \x80"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,6 +168,87 @@ TEST(ItemList, TakesACopyOfItsOwnItemsAsItGrows)
         model.insert(model.begin(), expected);
     }
     ExpectSame(list, model);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ItemList, QuickChangesDoWhatTheFullOnesDoOrNothing)
+{
+    /* Random changes near and far from the gap, by the quick calls first:
+     * each either changes the list as the full call would, or refuses and
+     * changes nothing (then the full call runs). */
+    std::mt19937 random(1252);
+    text::ItemList list;
+    std::vector<std::string> model;
+    int quick = 0, refused = 0;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const bool near = random() % 4 != 0;
+        if (random() % 2 == 0 || model.empty())
+        {
+            size_t at = random() % (model.size() + 1);
+            if (near && !model.empty())
+            {
+                at = std::min(model.size(), at % 3 + step % (model.size() + 1));
+            }
+            const std::string t = Text(random, step);
+            if (list.InsertQuickly(at, t.c_str(), t.size()))
+            {
+                quick++;
+            }
+            else
+            {
+                refused++;
+                ExpectSame(list, model);
+                ASSERT_TRUE(list.Insert(at, t));
+            }
+            model.insert(model.begin() + static_cast<long>(at), t);
+        }
+        else
+        {
+            const size_t at = random() % model.size();
+            if (list.EraseQuickly(at))
+            {
+                quick++;
+            }
+            else
+            {
+                refused++;
+                ExpectSame(list, model);
+                ASSERT_TRUE(list.Erase(at));
+            }
+            model.erase(model.begin() + static_cast<long>(at));
+        }
+        if (step % 89 == 0)
+        {
+            ExpectSame(list, model);
+        }
+    }
+    ExpectSame(list, model);
+    EXPECT_GT(quick, 1000);
+    EXPECT_GT(refused, 1000);
+    EXPECT_FALSE(list.EraseQuickly(list.size()));
+    EXPECT_FALSE(list.InsertQuickly(list.size() + 1, "x", 1));
+}
+
+TEST(ItemList, CopyShortCopiesEveryLengthAndNoMore)
+{
+    for (size_t n = 1; n <= text::ItemList::kInline + 1; ++n)
+    {
+        char from[64], to[64];
+        for (size_t k = 0; k < sizeof from; ++k)
+        {
+            from[k] = static_cast<char>('A' + k % 26);
+            to[k] = '.';
+        }
+        text::ItemList::CopyShort(to + 1, from + 1, n);
+        EXPECT_EQ(to[0], '.') << n;
+        EXPECT_EQ(std::string(to + 1, n), std::string(from + 1, n)) << n;
+        EXPECT_EQ(to[n + 1], '.') << n;
+    }
 }
 
 } // namespace

@@ -36,7 +36,12 @@ std::vector<std::string> SampleNames()
                                  "oO\xF6\xF8\xD8\xE5\xC5\xE6\xC6\x9C\xDF\xFC"
                                  "yYi\xEDl\xF1ngt\xFE\xF0"
                                  "12\xBD\x85\x99 -'\x96\x97\xB7\x92\xA8\xAD\x81";
-    std::vector<std::string> names;
+    // Doubled letters before a letter pair that sorts as one, which some
+    // locales sort as the pair twice (Hungarian "ssz" is "szsz").
+    std::vector<std::string> names = {"asszony", "aszu",  "asz",  "as",   "at",  "Kossuth",
+                                      "ccs",     "ccz",   "ddzs", "ddz",  "nny", "nnya",
+                                      "lly",     "tty",   "ggy",  "zzs",  "aaa", "a\xE5",
+                                      "chch",    "c-hch", "dd",   "ffff", "ll",  "rhh"};
     unsigned state = 12345;
     auto next = [&state](unsigned range) {
         state = state * 1103515245u + 12345u;

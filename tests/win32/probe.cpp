@@ -13,7 +13,8 @@
  *                         the active window and the focus; every control's
  *                         id, class, text, style, enabled, visible, checked
  *                         and rect; the edit box's limit and selection; the
- *                         list box's items, selection, top item and item rects
+ *                         list box's items, selection, top item, caret item
+ *                         (the one with the focus rectangle) and item rects
  *   probe units HWND      the dialog base units of a window: a 4 x 8 rect
  *                         through MapDialogRect
  *   probe menu HWND       the window's menu bar: each item's text and rect
@@ -55,6 +56,7 @@ const UINT kListGetCurSel = 0x0188;
 const UINT kListGetTopIndex = 0x018E;
 const UINT kListGetItemRect = 0x0198;
 const UINT kListGetItemHeight = 0x01A1;
+const UINT kListGetCaretIndex = 0x019F;
 const UINT kButtonGetCheck = 0x00F0;
 const UINT kEditGetSel = 0x00B0;
 const UINT kEditGetLimitText = 0x00D5;
@@ -213,14 +215,15 @@ std::string ListBox(HWND list)
     }
     long selection = static_cast<long>(Send(list, kListGetCurSel, 0, 0));
     long top = static_cast<long>(Send(list, kListGetTopIndex, 0, 0));
+    long caret = static_cast<long>(Send(list, kListGetCaretIndex, 0, 0));
     long height = static_cast<long>(Send(list, kListGetItemHeight, 0, 0));
     RECT client;
     GetClientRect(list, &client);
     MapWindowPoints(list, HWND_DESKTOP, reinterpret_cast<POINT *>(&client), 2);
     return "\"count\":" + Json(static_cast<long>(count)) + ",\"items\":" + items +
            "],\"item_rects\":" + rects + "],\"selection\":" + Json(selection) +
-           ",\"top\":" + Json(top) + ",\"item_height\":" + Json(height) +
-           ",\"client_rect\":" + Json(client);
+           ",\"top\":" + Json(top) + ",\"caret\":" + Json(caret) +
+           ",\"item_height\":" + Json(height) + ",\"client_rect\":" + Json(client);
 }
 
 std::string Control(HWND control)

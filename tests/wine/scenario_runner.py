@@ -52,6 +52,8 @@ for _c in "0123456789":
 
 WS_CAPTION = 0x00C00000
 MENU_CLASS = "#32768"
+CHECK_STYLES = (2, 3, 4, 5, 6, 9)  # check boxes and radio buttons, by the low bits of the style
+SS_NOPREFIX = 0x80                 # a message box's text shows '&' as it is
 
 
 class StepFailed(Exception):
@@ -177,6 +179,37 @@ class State:
             if c["id"] == wanted:
                 return c
         raise StepFailed("%s in %s" % (name, show(self.active["caption"])), "no such control")
+
+    def visible(self):
+        """What a user sees, in the layout of the native runner's `dump`."""
+        names = {number: name for name, number in CONTROLS.items()}
+        windows = []
+        focus = None
+        for w in self.windows:
+            entry = {"caption": w["caption"]}
+            for c in w["controls"]:
+                if (c["class"].lower() == "static" and c["id"] == 0xFFFF
+                        and c["style"] & SS_NOPREFIX):
+                    entry["message"] = c["text"]
+            controls = {}
+            for c in w["controls"]:
+                name = names.get(c["id"])
+                if w is self.active and c["hwnd"] == self.focus:
+                    focus = c["text"] if name is None else name
+                if name is None:
+                    continue
+                if c["class"].lower() == "listbox":
+                    shown = {"items": c["items"], "selection": c["selection"],
+                             "caret": c["caret"]}
+                else:
+                    shown = {"text": c["text"]}
+                shown["enabled"] = c["enabled"]
+                if c["class"].lower() == "button" and c["style"] & 0xF in CHECK_STYLES:
+                    shown["checked"] = c.get("checked") == 1
+                controls[name] = shown
+            entry["controls"] = controls
+            windows.append(entry)
+        return {"windows": windows, "focus": focus}
 
     def focus_name(self):
         for w in self.windows:
@@ -406,6 +439,34 @@ class Runner:
         if "error" in answer:
             raise StepFailed("the text on the clipboard", answer["error"])
 
+    def dump(self, wanted):
+        """Prints what a user sees, as one line of JSON; given the state that
+        the native program showed, waits for it and fails if it never comes."""
+        want = json.loads(wanted) if wanted is not None else None
+        if want is not None and not want["windows"]:
+            try:
+                self.program.wait(EXIT_TIMEOUT)  # the native program had ended
+            except subprocess.TimeoutExpired:
+                pass
+        seen = None
+
+        def check(s):
+            nonlocal seen
+            seen = s.visible()
+            if want is not None and seen != want:
+                raise StepFailed("the native program's state", "another")
+
+        if not self.ended():
+            try:
+                self.poll(check)
+            except StepFailed:
+                pass
+        if self.ended():
+            seen = {"windows": [], "focus": None}
+        print("state " + json.dumps(seen, ensure_ascii=False, separators=(",", ":")), flush=True)
+        if want is not None and seen != want:
+            raise StepFailed("the state that the native program showed", "the state above")
+
     # --- expectations ---------------------------------------------------
 
     def expect(self, kind, args):
@@ -562,6 +623,8 @@ class Runner:
             self.close()
         elif head == "clipboard":
             self.clipboard(texts[0])
+        elif head == "dump":
+            self.dump(texts[0] if texts else None)
         else:
             raise BadStep("unknown step %r" % head)
 

@@ -1,0 +1,124 @@
+/*
+ * The system's own sizes at the desktop's resolution: a front end that says
+ * 144 or 192 dots per inch gets scroll bars, edges, menus and icons grown
+ * with it, in whole pixels, beside the controls that its base units place.
+ */
+
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+#include "headless.h"
+#include "resource_ids.h"
+
+namespace
+{
+
+class AtResolution : public headless::HeadlessFrontEnd
+{
+  public:
+    AtResolution(int dpi, int iconSize) : dpi_(dpi), iconSize_(iconSize)
+    {
+    }
+    int BaseUnitX() const override
+    {
+        return 6 * dpi_ / 96;
+    }
+    int BaseUnitY() const override
+    {
+        return TextHeight();
+    }
+    int TextWidth(const std::string &ansi) const override
+    {
+        return BaseUnitX() * static_cast<int>(ansi.size());
+    }
+    int TextHeight() const override
+    {
+        return 13 * dpi_ / 96;
+    }
+    int Dpi() const override
+    {
+        return dpi_;
+    }
+    int IconSize() const override
+    {
+        return iconSize_;
+    }
+
+  private:
+    int dpi_;
+    int iconSize_;
+};
+
+INT_PTR CALLBACK Quiet(HWND, UINT msg, WPARAM, LPARAM)
+{
+    return msg == WM_INITDIALOG;
+}
+
+TEST(Resolution, SystemSizesGrowWithTheDesktop)
+{
+    struct Case
+    {
+        int dpi, iconSize;
+        int scrollBar, edge, editMargin, menuMargin;
+    };
+    const Case cases[] = {
+        {96, 32, 16, 2, 1, 6},
+        {144, 32, 24, 4, 2, 9}, /* 1.5 pixels round up, as MulDiv rounds */
+        {192, 64, 32, 4, 2, 12},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.dpi);
+        AtResolution frontEnd(c.dpi, c.iconSize);
+        core::Reset();
+        core::SetFrontEnd(&frontEnd);
+
+        core::Dialog *main =
+            core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr, Quiet, 0);
+        ASSERT_NE(main, nullptr);
+        auto *list = static_cast<core::ListBox *>(GetDlgItem(main, IDC_LIST));
+        for (int i = 0; i < 30; i++)
+            SendMessageA(list, LB_ADDSTRING, 0, (LPARAM) "n");
+        ASSERT_TRUE(list->scrollBar.visible);
+        EXPECT_EQ(list->scrollBar.rect.width, c.scrollBar);
+        EXPECT_EQ(list->scrollBar.upArrow.height, c.scrollBar);
+        EXPECT_EQ(list->itemsRect.x - list->rect.x, c.edge);
+        EXPECT_EQ(list->itemsRect.y - list->rect.y, c.edge);
+        EXPECT_EQ((list->rect.height - 2 * c.edge) % list->itemHeight, 0);
+        auto *edit = static_cast<core::Edit *>(GetDlgItem(main, IDC_NAME));
+        EXPECT_EQ(edit->textRect.x - edit->rect.x, c.edge + c.editMargin);
+        EXPECT_EQ(main->menu.rect.height, frontEnd.TextHeight() + c.menuMargin);
+        core::DestroyDialog(main);
+
+        /* The About box's icon: the resource's 32-pixel image, each pixel a
+         * square of pixels where the system's icons are a whole multiple. */
+        core::Dialog *about =
+            core::CreateDialogFromResource(core::ProgramModule(), IDD_ABOUT, nullptr, Quiet, 0);
+        ASSERT_NE(about, nullptr);
+        const core::Static *icon = nullptr;
+        for (const auto &control : about->controls)
+        {
+            if (control->kind == core::Kind::Static &&
+                static_cast<const core::Static *>(control.get())->type == core::Static::Type::Icon)
+                icon = static_cast<const core::Static *>(control.get());
+        }
+        ASSERT_TRUE(icon && icon->icon);
+        EXPECT_EQ(icon->rect.width, c.iconSize);
+        EXPECT_EQ(icon->rect.height, c.iconSize);
+        HICON original = core::ApplicationIcon();
+        ASSERT_EQ(original->width, 32);
+        int factor = c.iconSize / 32;
+        bool same = true;
+        for (int y = 0; y < c.iconSize; y++)
+        {
+            for (int x = 0; x < c.iconSize; x++)
+                same = same && icon->icon->pixels[y * c.iconSize + x] ==
+                                   original->pixels[(y / factor) * 32 + x / factor];
+        }
+        EXPECT_TRUE(same) << "each pixel of the image a square of " << factor;
+        core::DestroyDialog(about);
+        core::SetFrontEnd(nullptr);
+    }
+}
+
+} // namespace

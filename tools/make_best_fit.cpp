@@ -1,0 +1,184 @@
+/*
+ * make_best_fit [OUT]: writes the best-fit table of the conversion to
+ * windows-1252 (platform/text/best_fit_table.inc), derived from Unicode's
+ * data and ICU's transliterations; to standard output without OUT.
+ *
+ * A character that the code page lacks is given the one character of the
+ * code page that stands for it best, where there is one:
+ *   - a letter of Latin Extended-A (U+0100 to U+017F), the letters of
+ *     Europe's languages: its base letter by the canonical decomposition
+ *     ("č" is "c" and a caron), else ICU's Latin-ASCII transliteration when
+ *     that is the plain letter that the character's name builds on ("Ł",
+ *     "LATIN CAPITAL LETTER L WITH STROKE", to "L");
+ *   - a letter-like symbol (U+2100 to U+214F) or a full-width form
+ *     (U+FF00 to U+FFEF): its compatibility decomposition, when that is one
+ *     character with nothing but marks after it ("ℌ" to "H", "Ａ" to "A").
+ * Everything else keeps no entry and becomes "?": other scripts, the
+ * symbols, and the other Latin blocks, where the platform's own conversion
+ * mostly gives "?" too. The table lists the code point and the byte, in code
+ * point order.
+ */
+
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
+#include "text/codepage.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+/* The 1252 byte of a character, or -1: the code page's own characters. */
+int CodePageByte(UChar32 c)
+{
+    for (int byte = 0; byte < 256; byte++)
+    {
+        if (text::AnsiCharToUnicode(static_cast<unsigned char>(byte)) == c)
+        {
+            return byte;
+        }
+    }
+    return -1;
+}
+
+/* The one character of the code page that a text comes to, once its marks are dropped. */
+int SingleByte(const icu::UnicodeString &text)
+{
+    int byte = -1;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+    {
+        UChar32 c = text.char32At(i);
+        if (U_GET_GC_MASK(c) & U_GC_M_MASK)
+        {
+            continue;
+        }
+        if (byte >= 0)
+        {
+            return -1; /* more than one character */
+        }
+        byte = CodePageByte(c);
+        if (byte < 0)
+        {
+            return -1;
+        }
+    }
+    return byte;
+}
+
+bool IsLatinLetter(UChar32 c)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) && uscript_getScript(c, &status) == USCRIPT_LATIN;
+}
+
+struct Derivation
+{
+    const icu::Normalizer2 *nfd;
+    const icu::Normalizer2 *nfkd;
+    std::unique_ptr<icu::Transliterator> latinAscii;
+};
+
+/* The plain letter that a letter's name builds on: 'L' for "LATIN CAPITAL
+ * LETTER L WITH STROKE", 'l' for its small form; 0 for a letter of its own. */
+char NamedBase(UChar32 c)
+{
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof(name), &status);
+    const std::string text = U_SUCCESS(status) ? name : "";
+    for (const char *kind : {"LATIN CAPITAL LETTER ", "LATIN SMALL LETTER "})
+    {
+        const std::string head = kind;
+        if (text.compare(0, head.size(), head) == 0 && text.size() > head.size() + 6 &&
+            text.compare(head.size() + 1, 6, " WITH ") == 0)
+        {
+            char base = text[head.size()];
+            return head[6] == 'S' ? static_cast<char>(base - 'A' + 'a') : base;
+        }
+    }
+    return 0;
+}
+
+int BestFit(const Derivation &d, UChar32 c)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString one(c);
+    if (c >= 0x0100 && c <= 0x024F && IsLatinLetter(c))
+    {
+        int byte = SingleByte(d.nfd->normalize(one, status));
+        if (byte >= 0 && U_SUCCESS(status))
+        {
+            return byte;
+        }
+        /* A letter with a stroke or a bar has no decomposition: ICU's
+         * transliteration, where it gives the letter that the name builds on. */
+        icu::UnicodeString latin(one);
+        d.latinAscii->transliterate(latin);
+        byte = SingleByte(latin);
+        return c <= 0x017F && byte >= 0 && byte == NamedBase(c) ? byte : -1;
+    }
+    if ((c >= 0x2100 && c <= 0x214F) || (c >= 0xFF00 && c <= 0xFFEF))
+    {
+        int byte = SingleByte(d.nfkd->normalize(one, status));
+        return U_SUCCESS(status) ? byte : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2)
+    {
+        std::fprintf(stderr, "usage: make_best_fit [OUT]\n");
+        return 2;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    Derivation d;
+    d.nfd = icu::Normalizer2::getNFDInstance(status);
+    d.nfkd = icu::Normalizer2::getNFKDInstance(status);
+    d.latinAscii.reset(icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
+    if (U_FAILURE(status) || !d.latinAscii)
+    {
+        std::fprintf(stderr, "make_best_fit: ICU's data is missing: %s\n", u_errorName(status));
+        return 1;
+    }
+
+    std::string out = "/* Generated by tools/make_best_fit from Unicode " U_UNICODE_VERSION
+                      " (ICU " U_ICU_VERSION "): do not edit. */\n";
+    int entries = 0;
+    for (UChar32 c = 0x80; c <= 0xFFFF; c++)
+    {
+        if (CodePageByte(c) >= 0 || (c >= 0xD800 && c <= 0xDFFF))
+        {
+            continue;
+        }
+        int byte = BestFit(d, c);
+        if (byte < 0)
+        {
+            continue;
+        }
+        char line[40];
+        std::snprintf(line, sizeof(line), "{0x%04X, 0x%02X},\n", static_cast<unsigned>(c), byte);
+        out += line;
+        entries++;
+    }
+
+    FILE *file = argc == 2 ? std::fopen(argv[1], "wb") : stdout;
+    if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() ||
+        (file != stdout && std::fclose(file) != 0))
+    {
+        std::fprintf(stderr, "make_best_fit: cannot write %s\n", argc == 2 ? argv[1] : "the table");
+        return 1;
+    }
+    std::fprintf(stderr, "make_best_fit: %d entries\n", entries);
+    return 0;
+}
