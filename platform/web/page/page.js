@@ -269,10 +269,11 @@
             if (!w) return;
             w.element.hidden = false;
             const now = performance.now();
+            /* The first thousand of each, for the figures (tests/web/measure). */
             if (this.timings.paint.length < 1000) this.timings.paint.push(now - this.paintStart);
             if (this.timings.firstPaint === null) this.timings.firstPaint = now;
             if (this.keyTime !== null) {
-                this.timings.keyToPaint.push(now - this.keyTime);
+                if (this.timings.keyToPaint.length < 1000) this.timings.keyToPaint.push(now - this.keyTime);
                 this.keyTime = null;
             }
         }
