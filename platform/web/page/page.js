@@ -496,8 +496,10 @@
             keys.addEventListener('copy', copy);
             keys.addEventListener('cut', copy);
             keys.addEventListener('blur', () => {
-                /* Keys go to the program while the page has the focus. */
-                if (this.running) setTimeout(() => { if (document.hasFocus() && this.running) this.focusKeys(); }, 0);
+                /* Keys go to the program while the page has the focus, but for a pane's controls. */
+                if (this.running) setTimeout(() => {
+                    if (document.hasFocus() && this.running && !this.panes.contains(document.activeElement)) this.focusKeys();
+                }, 0);
             });
             this.desktop.addEventListener('pointerdown', (e) => {
                 if (e.target === this.desktop) {

@@ -1,0 +1,162 @@
+/*
+ * The page's trace pane, in the system's Chromium: opened, it shows the
+ * trace as the program runs, the same lines as ranquil --trace (held here
+ * against the Add command of docs/tour.md, which its own test keeps true to
+ * the native program); paused, its lines stop and then follow; cleared, it
+ * starts empty; closed, no trace runs; and it keeps its last 5,000 lines.
+ *
+ *   node --test tests/web/trace_pane_test.js    (the page from build/web, or $RANQUIL_WEB_DIR)
+ */
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const { after, before, describe, it } = require('node:test');
+const { ROOT, openProgram, sharePage } = require('./browser');
+
+/* The Add command's block in the tour: from its WM_COMMAND to its end. */
+function tourAddBlock() {
+    const tour = fs.readFileSync(path.join(ROOT, 'docs', 'tour.md'), 'utf8').split('\n');
+    const first = tour.findIndex((l) => l.startsWith('  MainDlgProc(IDD_MAIN#1, WM_COMMAND, IDC_ADD,'));
+    assert.ok(first >= 0, 'the tour shows the Add command');
+    return tour.slice(first, tour.indexOf('  } = TRUE', first) + 1);
+}
+
+const shared = sharePage(before, after);
+
+/* The pane's lines, as the reader sees them. */
+async function shown(page) {
+    const text = await page.locator('.trace-lines').textContent();
+    return text ? text.replace(/\n$/, '').split('\n') : [];
+}
+
+function waitForLine(page, part) {
+    return page.waitForFunction((p) => document.querySelector('.trace-lines').textContent.includes(p), part);
+}
+
+/* The program has taken every key and waits again, and the pane has had a frame to show what came. */
+async function settled(page) {
+    await page.waitForFunction(() => window.ranquil.state().waiting);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+async function add(page, name) {
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+}
+
+describe('the trace pane', () => {
+    it('shows the Add command as the native trace does, pauses, clears, and traces nothing closed', async () => {
+        const { context, page, problems } = await openProgram(shared.browser, shared.served.url);
+        try {
+            const show = page.getByRole('button', { name: 'Show the trace' });
+            assert.ok(!(await page.locator('.trace-lines').isVisible()), 'closed at first');
+            await show.click();
+            await waitForLine(page, '# the trace starts here (program)');
+
+            /* Open, the pane stays open: after a reload it traces from the program's start. */
+            await page.reload();
+            await page.waitForFunction(() => window.ranquil && window.ranquil.state().waiting &&
+                                             window.ranquil.state().windows.length > 0);
+            await settled(page);
+            assert.strictEqual((await shown(page))[0],
+                               'DialogBoxParamA(HINSTANCE, MAKEINTRESOURCE(IDD_MAIN), NULL, MainDlgProc, 0) {');
+
+            await add(page, 'Bob');
+            await waitForLine(page, '    EnableWindow(IDC_SORT#12, TRUE) = TRUE');
+            const lines = await shown(page);
+            const expected = tourAddBlock();
+            const first = lines.indexOf(expected[0]);
+            assert.ok(first >= 0, 'the Add command is traced');
+            assert.deepStrictEqual(lines.slice(first, first + expected.length), expected);
+
+            /* The keyboard: F6 to the pane and back; the dialog's keys reach the dialog again. */
+            await page.keyboard.press('F6');
+            assert.strictEqual(await page.evaluate(() => document.activeElement.textContent), 'Hide the trace');
+            await page.keyboard.press('F6');
+            assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'keys');
+
+            /* Paused, the lines stop; going on, the ones made meanwhile follow. */
+            const pause = page.getByRole('button', { name: 'Pause' });
+            await pause.click();
+            const before = await shown(page);
+            await page.locator('#keys').focus();
+            await add(page, 'Al');
+            await settled(page);
+            assert.deepStrictEqual(await shown(page), before, 'nothing new while paused');
+            assert.match(await page.locator('.trace-status').textContent(), /Paused: [1-9][\d,]* new lines wait\./);
+            await pause.click();
+            await waitForLine(page, 'LB_ADDSTRING, 0, "Al") = 1');
+            assert.deepStrictEqual((await shown(page)).slice(0, before.length), before);
+
+            /* Cleared, the pane starts again from nothing. */
+            await page.getByRole('button', { name: 'Clear' }).click();
+            assert.deepStrictEqual(await shown(page), []);
+            await page.locator('#keys').focus();
+            await add(page, 'Cy');
+            await waitForLine(page, 'LB_ADDSTRING, 0, "Cy") = 2');
+            const afterClear = await shown(page);
+            assert.ok(!afterClear.some((l) => l.includes('"Al"') || l.includes('"Bob"')), 'only what came after');
+            assert.match(afterClear[0], /^  MainDlgProc\(IDD_MAIN#1, WM_COMMAND, IDC_NAME, EN_UPDATE, /);
+
+            /* Closed, no trace runs: opened again, its note follows the lines of before. */
+            await page.getByRole('button', { name: 'Hide the trace' }).click();
+            await page.locator('#keys').focus();
+            await add(page, 'Di');
+            await settled(page);
+            await show.click();
+            await waitForLine(page, '# the trace starts here');
+            const reopened = await shown(page);
+            assert.deepStrictEqual(reopened.slice(0, afterClear.length), afterClear);
+            assert.deepStrictEqual(reopened.slice(afterClear.length),
+                                   ['# the trace starts here (program): windows are numbered from here on']);
+            assert.deepStrictEqual(problems, []);
+        } finally {
+            await context.close();
+        }
+    });
+
+    it('keeps the last 5,000 lines, whole, and says how many went before them', async () => {
+        const { context, page, problems } = await openProgram(shared.browser, shared.served.url);
+        try {
+            await page.getByRole('button', { name: 'Show the trace' }).click();
+            await page.locator('.trace-filter').selectOption('all');
+            const status = page.locator('.trace-status');
+            const dropped = async () => Number((/([\d,]+) earlier lines dropped/.exec(await status.textContent()) || [0, '0'])[1].replace(/,/g, ''));
+            const wholeLines = async () => {
+                const lines = await shown(page);
+                assert.strictEqual(lines.length, 5000);
+                /* Each a call, the end of one, or a note. */
+                for (const line of lines) assert.match(line, /^(  )*(\} = |# |[A-Za-z]\w*\()/);
+                return lines;
+            };
+            /* Paused, the program holds the newest 5,000 lines and lets the older go. */
+            await page.getByRole('button', { name: 'Pause' }).click();
+            await page.locator('#keys').focus();
+            let n = 0;
+            while (!/Paused: 5,000 new lines wait/.test(await status.textContent()) && n < 100) {
+                await add(page, 'name ' + ++n);
+                await settled(page);
+            }
+            await add(page, 'name ' + ++n);
+            await settled(page);
+            await page.getByRole('button', { name: 'Pause' }).click();
+            await waitForLine(page, 'LB_ADDSTRING, 0, "name ' + n + '")');
+            const first = await wholeLines();
+            assert.ok(await dropped() > 0);
+            /* Shown, the oldest lines make room for new ones. */
+            const before = await dropped();
+            await page.locator('#keys').focus();
+            await add(page, 'last');
+            await waitForLine(page, 'LB_ADDSTRING, 0, "last")');
+            const lines = await wholeLines();
+            const gone = (await dropped()) - before;
+            assert.ok(gone > 0);
+            assert.deepStrictEqual(lines.slice(0, 5000 - gone), first.slice(gone));
+            assert.deepStrictEqual(problems, []);
+        } finally {
+            await context.close();
+        }
+    });
+});
