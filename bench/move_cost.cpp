@@ -69,6 +69,7 @@ struct Counter
 int main(int argc, char **argv)
 {
     using namespace bench;
+    InstallProgramNames(); /* --trace-filter may name a control */
     core::TraceOptions trace;
     int kept = 1;
     for (int k = 1; k < argc; ++k)
@@ -121,7 +122,6 @@ int main(int argc, char **argv)
         subject.load(names);
         if (trace.on)
         {
-            InstallProgramNames();
             std::string error;
             if (!core::StartTraceFromOptions(trace, error))
             {

@@ -189,21 +189,43 @@ static void KeyDown(Edit *edit, int key)
         MoveCaret(edit, t.size(), shift);
         break;
     case VK_BACK:
+        if (ctrl)
+        {
+            break; /* the platform's one-line edit box deletes no word */
+        }
         if (edit->SelMax() == edit->SelMin() && edit->caret > 0)
         {
-            edit->selStart = ctrl ? WordLeft(t, edit->caret) : edit->caret - 1;
+            edit->selStart = edit->caret - 1;
         }
         ReplaceSelection(edit, "");
         break;
     case VK_DELETE:
-        if (shift)
+        /* With a selection, Shift+Delete cuts it and Delete clears it; without
+         * one, Delete takes the next character, Shift+Delete the one before
+         * and Ctrl+Delete the rest of the line. */
+        if (shift && ctrl)
         {
-            Send(edit, WM_CUT, 0, 0);
             break;
         }
-        if (edit->SelMax() == edit->SelMin() && edit->caret < t.size())
+        if (edit->SelMax() > edit->SelMin())
         {
-            edit->selStart = edit->caret + 1;
+            if (shift)
+            {
+                Send(edit, WM_CUT, 0, 0);
+            }
+            else
+            {
+                ReplaceSelection(edit, "");
+            }
+            break;
+        }
+        if (shift)
+        {
+            edit->selStart = edit->caret ? edit->caret - 1 : 0;
+        }
+        else
+        {
+            edit->selStart = ctrl ? t.size() : std::min(edit->caret + 1, t.size());
         }
         ReplaceSelection(edit, "");
         break;

@@ -221,7 +221,7 @@ static void KeyDown(ListBox *list, int key)
     {
         return;
     }
-    int from = list->selection >= 0 ? list->selection : list->caretIndex;
+    int from = list->caretIndex;
     int page = std::max(1, list->visibleItems - 1);
     int to = from;
     switch (key)
@@ -247,7 +247,7 @@ static void KeyDown(ListBox *list, int key)
         to = count - 1;
         break;
     case VK_SPACE:
-        if (list->selection >= 0)
+        if (list->selection == from)
         {
             return; /* the typed space may still pick an item by its first letter */
         }
@@ -255,9 +255,12 @@ static void KeyDown(ListBox *list, int key)
     default:
         return;
     }
-    if (list->selection < 0)
+    if (list->selection != from)
     {
-        to = from; /* with nothing selected, the first key selects the caret's item */
+        /* While the caret's item is not the selected one (nothing is
+         * selected, or a sort moved the selected name off the caret's row),
+         * the first key selects the caret's item. */
+        to = from;
     }
     to = std::max(0, std::min(to, count - 1));
     Select(list, to, true);

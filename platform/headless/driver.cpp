@@ -258,12 +258,26 @@ void Driver::Type(const std::string &utf8)
         InputEvent e;
         e.type = InputEvent::Type::Text;
         e.text = utf8.substr(i, n);
-        if (e.text == " ")
+        /* A letter, digit or space is typed with its key, as on a keyboard: a
+         * button takes Space as a click, the menu bar takes the letters. */
+        const char c = n == 1 ? e.text[0] : 0;
+        int vk = 0;
+        unsigned mods = core::ModNone;
+        if (c >= 'a' && c <= 'z')
         {
-            /* A typed space is a press of the Space key, which a button takes as a click. */
-            events.push_back(KeyEvent(InputEvent::Type::KeyDown, VK_SPACE, core::ModNone));
+            vk = c - 32;
+        }
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
+        {
+            vk = c == ' ' ? VK_SPACE : c;
+            mods = c >= 'A' && c <= 'Z' ? core::ModShift : core::ModNone;
+        }
+        if (vk)
+        {
+            events.push_back(KeyEvent(InputEvent::Type::KeyDown, vk, mods));
+            e.mods = mods;
             events.push_back(e);
-            events.push_back(KeyEvent(InputEvent::Type::KeyUp, VK_SPACE, core::ModNone));
+            events.push_back(KeyEvent(InputEvent::Type::KeyUp, vk, mods));
         }
         else
         {

@@ -164,7 +164,7 @@ class Driver
 /* What a user sees, as one line of JSON: the open windows from the first
  * opened to the last, each with its caption (and a message box's text) and
  * its named controls (names as in `names`), and the control with the focus
- * (by its name, else by its text).
+ * (by its name, else by its text), and the menu's state.
  * The layout is in tests/scenarios/FORMAT.md (the `dump` step). */
 std::string VisibleState(const Driver &driver, const std::map<std::string, int> &names);
 

@@ -123,7 +123,20 @@ std::string VisibleState(const Driver &driver, const std::map<std::string, int> 
         }
         out += "}}";
     }
-    return out + "],\"focus\":" + focus + "}";
+    /* The menu: its pop-up open, the bar alone taking the keys, or neither. */
+    std::string menu = "none";
+    for (core::Dialog *d : driver.Windows())
+    {
+        if (d->menu.open >= 0)
+        {
+            menu = "open";
+        }
+        else if (d->menu.active && menu == "none")
+        {
+            menu = "bar";
+        }
+    }
+    return out + "],\"focus\":" + focus + ",\"menu\":\"" + menu + "\"}";
 }
 
 } // namespace headless

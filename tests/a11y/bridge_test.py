@@ -68,8 +68,8 @@ class Session:
         self.display = self.desktop.display
 
         read_end, write_end = os.pipe()
-        self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                     "--print-address=%d" % write_end], pass_fds=(write_end,))
+        self.session_bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                        "--print-address=%d" % write_end], pass_fds=(write_end,))
         os.close(write_end)
         address = read_line(read_end)
         if not address:
@@ -458,8 +458,17 @@ class Actions(BridgeCase):
         self.assertEqual(self.program.returncode, 1)
 
 
+def quits_on_keys(case, session, program):
+    """The program still takes the keyboard: Escape, then Yes, ends it."""
+    session.key("Escape")
+    session.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Confirm$")
+    session.key("Return")
+    program.wait(timeout=10)
+    case.assertEqual(program.returncode, 1)  # the program's own exit code
+
+
 class Resilience(BridgeCase):
-    def test_the_accessibility_bus_dies(self):
+    def test_the_buses_die(self):
         self.main_window()
         daemons = self.session.bus_daemons()
         self.assertTrue(daemons)
@@ -467,13 +476,13 @@ class Resilience(BridgeCase):
             os.kill(pid, signal.SIGKILL)
         self.session.type("Zoe")
         self.session.key("Return")
-        time.sleep(1.0)
+        time.sleep(0.5)
         self.assertIsNone(self.program.poll(), "the program runs on")
-        self.session.key("Escape")
-        self.session.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Confirm$")
-        self.session.key("Return")  # Yes: quit
-        self.program.wait(timeout=10)
-        self.assertEqual(self.program.returncode, 1)  # the program's own exit code
+        os.kill(self.session.session_bus.pid, signal.SIGKILL)
+        self.session.type("Ann")
+        time.sleep(0.5)
+        self.assertIsNone(self.program.poll(), "the program runs on")
+        quits_on_keys(self, self.session, self.program)
 
 
 class Off(BridgeCase):
@@ -495,6 +504,14 @@ class Off(BridgeCase):
         r.act(r.find(main, "push button", "Add Name to List"), "click")
         r.until(lambda: self.names() == ["Zoe"], "the name added")
 
+    def test_the_session_bus_dies_while_listening(self):
+        self.session.type("Zoe")
+        os.kill(self.session.session_bus.pid, signal.SIGKILL)
+        self.session.key("Return")
+        time.sleep(0.5)
+        self.assertIsNone(self.program.poll(), "the program runs on")
+        quits_on_keys(self, self.session, self.program)
+
 
 class NoAccessibilityBus(unittest.TestCase):
     def test_the_program_runs_and_starts_no_bus(self):
@@ -502,15 +519,11 @@ class NoAccessibilityBus(unittest.TestCase):
         self.addCleanup(session.stop)
         program = session.start_program()
         session.type("Zoe")
-        session.key("Escape")
-        session.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Confirm$")
         owner = session.run("dbus-send", "--session", "--print-reply=literal",
                             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus")
         self.assertIn("false", owner)
-        session.key("Return")
-        program.wait(timeout=10)
-        self.assertEqual(program.returncode, 1)
+        quits_on_keys(self, session, program)
 
 
 def main():

@@ -34,7 +34,7 @@ BLOCKS = [
     (0x2200, 0x22FF),  # Mathematical Operators
     (0xFF01, 0xFF5E),  # Fullwidth ASCII
 ]
-SEPARATOR = "|"
+SEPARATOR = "\u00a4"  # a sign that no best fit gives
 PER_PASTE = 24  # each with its separator: within the name box's 49
 
 

@@ -6,7 +6,7 @@ Wine, given the same user input, must show the same thing after every step.
 
 For each seed, a generator makes a scenario file of N things that a user can
 do (typing, the buttons, the options, Tab and the mnemonics, double-clicks
-and the answers, the menu, pastes), each followed by a `dump` step. The
+and the answers, the menu with the mouse and the keys, pastes), each followed by a `dump` step. The
 generator chooses each step from what the native program shows at that
 point, so that it only answers a question that is open and leaves out the
 steps where the two platforms are known to differ for reasons outside the
@@ -51,6 +51,11 @@ RADIOS = ("IDC_ASCENDING", "IDC_DESCENDING")
 # - Page Up and Page Down in the list, and a list longer than it shows: how
 #   many rows fit follows the fonts of the Wine prefix (6 x 12 base units
 #   there, 7 x 13 here), so scrolling differs by design.
+# - Left and Right while the menu bar or its pop-up takes the keys: on the
+#   platform they reach the window's system menu (Restore, Move, ..., and
+#   under Wine its own About box), which our layer does not have.
+# - Ctrl+Z in the name box: the platform's edit box undoes the last typing;
+#   ours has no undo.
 # - A click into the name box with text in it places the caret by the
 #   font's widths: the generator follows it with End.
 # - Typed characters outside windows-1252: Wine's edit box holds them as
@@ -154,6 +159,12 @@ class Generator:
                 add(4, "key " + key)
         for key in ("Backspace", "Delete", "Home", "End", "Left", "Right"):
             add(1 if not in_edit else 2, "key " + key)
+        if in_edit:
+            # Selecting, words, and the clipboard's keys.
+            for key in ("Shift+Left", "Shift+Right", "Shift+Home", "Shift+End", "Ctrl+Left",
+                        "Ctrl+Right", "Ctrl+Backspace", "Ctrl+C", "Ctrl+X", "Ctrl+V",
+                        "Shift+Delete", "Ctrl+Delete", "Ctrl+Insert", "Shift+Insert"):
+                add(0.5, "key " + key)
         for key in ("Up", "Down"):
             add(2, "key " + key)
         add(2, "clipboard " + quote(self.paste_text()), "key Ctrl+V")
@@ -164,6 +175,8 @@ class Generator:
             add(4 if count < MAX_ITEMS else 12,
                 "dblclick IDC_LIST item %d" % self.rng.randrange(max(1, min(rows, count + 1))))
         add(1, 'menu "&Menu" "&About..."')
+        for key in ("Alt", "F10", "Alt+M"):
+            add(0.7, "key " + key)
         add(1, "key Escape")
         add(1, "close")
         add(1, "key Alt+F4")
@@ -184,6 +197,14 @@ class Generator:
                    (2, ["key Tab"]), (1, ["key Shift+Tab"]), (1, ["key Left"]), (1, ["key Right"])]
         choices.append((yes if focus == "IDYES" else 3, ["key Enter"]))
         choices.append((yes if focus == "IDYES" else 2, ["key Space"]))
+        return choices
+
+    def menu_choices(self, state):
+        """The menu bar or its pop-up takes the keys."""
+        choices = [(3, ["key Down"]), (2, ["key Up"]), (2, ["key Escape"]), (1, ["key Alt"]), (1, ["key A"]), (1, ["key M"]),
+                   (0.5, ["type " + quote(self.name(1, 2, outside_edit=True))])]
+        choices.append((1.5 if state["menu"] == "open" else 0.5, ["key Enter"]))
+        choices.append((0.1, ["key Q"]))
         return choices
 
     @staticmethod
@@ -211,7 +232,9 @@ class Generator:
             if not windows:
                 break
             active = windows[-1]
-            if "message" in active:
+            if state.get("menu", "none") != "none":
+                choices = self.menu_choices(state)
+            elif "message" in active:
                 choices = self.question_choices(state, active)
             elif active["caption"] == "Ranquil!":
                 choices = self.main_choices(state, active)

@@ -38,7 +38,7 @@ CONTROLS = {
 
 KEYS = {
     "Enter": "Return", "Escape": "Escape", "Tab": "Tab", "Space": "space",
-    "Backspace": "BackSpace", "Delete": "Delete", "Home": "Home", "End": "End",
+    "Backspace": "BackSpace", "Delete": "Delete", "Insert": "Insert", "Home": "Home", "End": "End",
     "Left": "Left", "Right": "Right", "Up": "Up", "Down": "Down",
     "PageUp": "Prior", "PageDown": "Next",
     "Shift": "shift", "Ctrl": "ctrl", "Alt": "alt",
@@ -209,7 +209,8 @@ class State:
                 controls[name] = shown
             entry["controls"] = controls
             windows.append(entry)
-        return {"windows": windows, "focus": focus}
+        menu = "open" if self.menus else "bar" if self.raw.get("in_menu") else "none"
+        return {"windows": windows, "focus": focus, "menu": menu}
 
     def focus_name(self):
         for w in self.windows:
@@ -462,7 +463,7 @@ class Runner:
             except StepFailed:
                 pass
         if self.ended():
-            seen = {"windows": [], "focus": None}
+            seen = {"windows": [], "focus": None, "menu": "none"}
         print("state " + json.dumps(seen, ensure_ascii=False, separators=(",", ":")), flush=True)
         if want is not None and seen != want:
             raise StepFailed("the state that the native program showed", "the state above")

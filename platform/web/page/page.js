@@ -453,7 +453,8 @@
                 this.post([EV.keyDown, vk, m, Math.floor(e.timeStamp) >>> 0]);
                 if (isCopyKey(vk, m)) return; /* the copy event follows */
                 const typed = e.key.length === 1 && !(m & (MOD.ctrl | MOD.alt));
-                if (!typed) e.preventDefault();
+                /* F6 stays the browser's: the way out of the page to its address bar. */
+                if (!typed && !(vk === KEYS.F6 && !m)) e.preventDefault();
             });
             keys.addEventListener('keyup', (e) => {
                 const vk = virtualKey(e);
@@ -499,6 +500,13 @@
                 }
             });
             this.endedBox.querySelector('button').addEventListener('click', () => this.start());
+            /* Leaving the page ends the program without its question: the browser asks first. */
+            window.addEventListener('beforeunload', (e) => {
+                if (this.running) {
+                    e.preventDefault();
+                    e.returnValue = '';
+                }
+            });
         }
 
         deliverPaste(text) {
