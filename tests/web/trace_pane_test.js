@@ -61,8 +61,8 @@ describe('the trace pane', () => {
             await show.click();
             await waitForLine(page, '# the trace starts here (program)');
 
-            /* The program's last lines come as it ends; open, the pane traces the next run from its start. */
-            await toDialog(page);
+            /* The program's last lines come as it ends; open, the pane traces the next run from its start.
+             * (A click on the pane's buttons leaves the keys with the dialog.) */
             await page.keyboard.press('Escape');
             await page.keyboard.press('Enter');
             await page.getByRole('button', { name: 'Start it again' }).click();
@@ -101,7 +101,6 @@ describe('the trace pane', () => {
             /* Cleared, the pane starts again from nothing. */
             await page.getByRole('button', { name: 'Clear' }).click();
             assert.deepStrictEqual(await shown(page), []);
-            await toDialog(page);
             await add(page, 'Cy');
             await waitForLine(page, 'LB_ADDSTRING, 0, "Cy") = 2');
             const afterClear = await shown(page);

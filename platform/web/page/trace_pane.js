@@ -105,6 +105,19 @@
             this.select.addEventListener('change', () => this.setFilter(this.select.value));
             this.pause.addEventListener('click', () => this.setPaused(!this.paused));
             this.clear.addEventListener('click', () => this.clearLines());
+            /* A click on a button or a choice made with the mouse leaves the keys
+             * with the dialog, as a desktop program's toolbar does; the keyboard's
+             * focus, brought here, stays here. */
+            for (const button of [this.toggle, this.pause, this.clear]) {
+                button.addEventListener('mousedown', (e) => e.preventDefault());
+            }
+            let pointed = false;
+            this.select.addEventListener('pointerdown', () => { pointed = true; });
+            this.select.addEventListener('keydown', () => { pointed = false; });
+            this.select.addEventListener('change', () => {
+                if (pointed && this.page.running) this.page.focusKeys();
+                pointed = false;
+            });
         }
 
         fillFilters() {
