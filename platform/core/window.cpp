@@ -207,9 +207,12 @@ Window *SetFocusTo(Window *window)
         dialog->focus = window;
         Send(window, WM_SETFOCUS, (WPARAM)old, 0);
     }
-    /* A push button that the mouse focused leaves the default where it was,
-     * as on the platform: Enter still presses the default button. */
-    if (!IsPushButton(dialog->focus) || focusByManager)
+    /* As on the platform, the default look moves only when the dialog
+     * manager moves the focus onto a push button (which takes it) or off
+     * one (the default button takes it back). A click, or the program's
+     * SetFocus, leaves it where it was: Enter presses the focused push
+     * button only while it looks the default. */
+    if (focusByManager && (IsPushButton(dialog->focus) || IsPushButton(old)))
     {
         UpdateDefaultLook(dialog);
     }

@@ -15,6 +15,7 @@
 #include "atk_bridge.h"
 
 #include "access/description.h"
+#include "atk_keys.h"
 
 #include <FL/Fl.H>
 
@@ -68,6 +69,28 @@ struct AccessBridge::Impl
     }
     /* Lets go of the objects, the descriptors and the bus. */
     void Release();
+
+    struct OfferedKey
+    {
+        unsigned long serial = 0, time = 0;
+        unsigned keycode = 0;
+        bool press = false;
+        bool taken = false;
+    };
+    OfferedKey lastKey; /* the desktop key offered last to the screen reader */
+
+    /* The accessibility bus, as the adaptor uses it. Once it has gone the
+     * bridge is quiet: nothing more is offered or published. */
+    DBusConnection *a11yBus = nullptr;
+    bool Alive()
+    {
+        if (!a11yBus)
+        {
+            return false;
+        }
+        dbus_connection_read_write(a11yBus, 0); /* a closed bus is noticed now */
+        return dbus_connection_get_is_connected(a11yBus);
+    }
 };
 
 } // namespace fltkfe
@@ -842,6 +865,26 @@ GType TypeOf(const Node *n)
     }
 }
 
+/* The adaptor's key listeners: each key of the desktop goes to them first. */
+struct KeyListener
+{
+    AtkKeySnoopFunc listen;
+    gpointer data;
+};
+std::map<guint, KeyListener> keyListeners;
+guint lastKeyListener = 0;
+
+guint AddKeyListener(AtkKeySnoopFunc listen, gpointer data)
+{
+    keyListeners[++lastKeyListener] = KeyListener{listen, data};
+    return lastKeyListener;
+}
+
+void RemoveKeyListener(guint id)
+{
+    keyListeners.erase(id);
+}
+
 /* The toolkit's answers for the adaptor. */
 AtkObject *UtilRoot()
 {
@@ -1216,6 +1259,8 @@ bool AccessBridge::Start()
     util->get_root = UtilRoot;
     util->get_toolkit_name = UtilToolkitName;
     util->get_toolkit_version = UtilToolkitVersion;
+    util->add_key_event_listener = AddKeyListener;
+    util->remove_key_event_listener = RemoveKeyListener;
     g_type_class_unref(util);
 
     bridge = impl.get();
@@ -1235,6 +1280,7 @@ bool AccessBridge::Start()
     if (DBusConnection *a11yBus = atspi_get_a11y_bus())
     {
         dbus_connection_set_exit_on_disconnect(a11yBus, FALSE);
+        impl->a11yBus = dbus_connection_ref(a11yBus);
     }
     impl_ = std::move(impl);
     return true;
@@ -1256,6 +1302,10 @@ void AccessBridge::Impl::Release()
     if (session)
     {
         dbus_connection_unref(session);
+    }
+    if (a11yBus)
+    {
+        dbus_connection_unref(a11yBus);
     }
 }
 
@@ -1285,9 +1335,49 @@ void AccessBridge::WindowClosed(core::Dialog *window)
     }
 }
 
+bool AccessBridge::KeyTaken(const core::InputEvent &event)
+{
+    using Type = core::InputEvent::Type;
+    if (!impl_ || keyListeners.empty() ||
+        (event.type != Type::KeyDown && event.type != Type::KeyUp && event.type != Type::Text) ||
+        !impl_->Alive())
+    {
+        return false;
+    }
+    DesktopKey key;
+    if (!CurrentDesktopKey(key))
+    {
+        return false;
+    }
+    /* One desktop key may make several input events (a key and its text):
+     * it is offered once. */
+    Impl::OfferedKey &last = impl_->lastKey;
+    if (last.serial == key.serial && last.time == key.time && last.keycode == key.keycode &&
+        last.press == key.press)
+    {
+        return last.taken;
+    }
+    AtkKeyEventStruct offered{};
+    offered.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    offered.state = key.state;
+    offered.keyval = key.keysym;
+    offered.length = (gint)key.text.size();
+    offered.string = &key.text[0];
+    offered.keycode = (guint16)key.keycode;
+    offered.timestamp = (guint32)key.time;
+    bool taken = false;
+    std::map<guint, KeyListener> listeners = keyListeners; /* one may go while it listens */
+    for (const auto &listener : listeners)
+    {
+        taken = listener.second.listen(&offered, listener.second.data) || taken;
+    }
+    last = Impl::OfferedKey{key.serial, key.time, key.keycode, key.press, taken};
+    return taken;
+}
+
 void AccessBridge::Idle()
 {
-    if (!impl_)
+    if (!impl_ || !impl_->Alive())
     {
         return;
     }

@@ -42,6 +42,11 @@ class AccessBridge
     void WindowOpened(core::Dialog *window);
     void WindowClosed(core::Dialog *window);
 
+    /* The screen reader sees each key of the desktop before the program and
+     * may keep it (its own commands): whether it kept the desktop key that
+     * made this input event (a key or its text). */
+    bool KeyTaken(const core::InputEvent &event);
+
     /* The program is idle: publish what changed, start a queued request. */
     void Idle();
 

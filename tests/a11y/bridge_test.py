@@ -385,6 +385,30 @@ class Keyboard(BridgeCase):
         self.assertEqual(focus(), ["push button Add Name to List", "check box case insensitive",
                                    "entry Enter a new name:", "push button Add Name to List"])
 
+    def test_the_screen_reader_hears_the_keys_first(self):
+        r = self.reader
+        main = self.main_window()
+        pa = r.pyatspi
+        heard = []
+
+        def listen(event):
+            heard.append((event.type == pa.KEY_PRESSED_EVENT, event.event_string))
+            return event.event_string == "z"  # its own command: the program never sees it
+
+        pa.Registry.registerKeystrokeListener(
+            listen, mask=pa.allModifiers(), kind=(pa.KEY_PRESSED_EVENT, pa.KEY_RELEASED_EVENT),
+            synchronous=True, preemptive=True)
+        r.pump(0.3)
+        self.session.type("zoe")
+        self.session.key("Tab")
+        entry = r.find(main, "entry", "Enter a new name:")
+        r.until(lambda: "focused" in r.states(r.find(main, "push button", "Add Name to List")),
+                "the focus on Add")
+        self.assertEqual(entry.queryText().getText(0, -1), "oe")
+        presses = [text for press, text in heard if press]
+        self.assertEqual(presses, ["z", "o", "e", "Tab"])
+        self.assertEqual(len(heard), 8, "each press and each release, once")
+
     def test_typing_sends_text_events_and_add_follows(self):
         r = self.reader
         main = self.main_window()

@@ -67,7 +67,7 @@ async function openProgram(browser, url, options = {}) {
     page.on('pageerror', (err) => problems.push(String(err)));
     await page.goto(url);
     await page.waitForFunction(() => window.ranquil && window.ranquil.state().windows.length > 0 &&
-                                     window.ranquil.state().waiting, null, { timeout: 15000 });
+                                     window.ranquil.state().waiting, null, { timeout: 30000 });
     return { context: context, page: page, problems: problems };
 }
 

@@ -29,6 +29,7 @@ START_TIMEOUT = 60.0     # a first start also brings the Wine server up
 FILE_TIMEOUT = 540.0     # the whole file, so that a hung run still cleans up
 POLL = 0.03
 KEY_GAP = 0.06           # between characters typed where no text shows them
+DOUBLE_CLICK_TIME = 0.6  # longer than the platform's 500 ms between the clicks of a double-click
 
 CONTROLS = {
     "IDOK": 1, "IDCANCEL": 2, "IDYES": 6, "IDNO": 7,
@@ -235,6 +236,7 @@ class Runner:
         self.program = None
         self.probe = None
         self.menu_layouts = {}
+        self.last_click = None  # where and when the last click was
         self.deadline = time.monotonic() + FILE_TIMEOUT
 
     # --- reading -------------------------------------------------------
@@ -371,10 +373,14 @@ class Runner:
     def click_at(self, x, y, count=1):
         self.focus_active()
         self.move_to(x, y)
+        if self.last_click and self.last_click[:2] == (x, y):
+            # A click soon after one at the same place would make a double-click of two steps.
+            time.sleep(max(0.0, DOUBLE_CLICK_TIME - (time.monotonic() - self.last_click[2])))
         if count == 1:
             self.session.xdotool("click", "1")
         else:
             self.session.xdotool("click", "--repeat", count, "--delay", 80, "1")
+        self.last_click = (x, y, time.monotonic())
         self.settle()
 
     @staticmethod
