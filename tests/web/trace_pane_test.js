@@ -41,6 +41,12 @@ async function settled(page) {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
+/* The keys back to the dialog, as a reader gives them: a click on the desktop. */
+async function toDialog(page) {
+    const box = await page.locator('#desktop').boundingBox();
+    await page.mouse.click(box.x + 4, box.y + box.height - 4);
+}
+
 async function add(page, name) {
     await page.keyboard.type(name);
     await page.keyboard.press('Enter');
@@ -55,45 +61,46 @@ describe('the trace pane', () => {
             await show.click();
             await waitForLine(page, '# the trace starts here (program)');
 
-            /* Open, the pane stays open: after a reload it traces from the program's start. */
-            await page.reload();
-            await page.waitForFunction(() => window.ranquil && window.ranquil.state().waiting &&
-                                             window.ranquil.state().windows.length > 0);
+            /* The program's last lines come as it ends; open, the pane traces the next run from its start.
+             * (A click on the pane's buttons leaves the keys with the dialog.) */
+            await page.keyboard.press('Escape');
+            await page.keyboard.press('Enter');
+            await page.getByRole('button', { name: 'Start it again' }).click();
+            await page.waitForFunction(() => window.ranquil.state().waiting && window.ranquil.state().windows.length === 1);
             await settled(page);
-            assert.strictEqual((await shown(page))[0],
-                               'DialogBoxParamA(HINSTANCE, MAKEINTRESOURCE(IDD_MAIN), NULL, MainDlgProc, 0) {');
+            let lines = await shown(page);
+            const end = lines.indexOf('MainDlgProc(IDD_MAIN#1, WM_DESTROY, 0, 0) = TRUE');
+            assert.ok(end > 0, 'the end of the first run: ' + lines.slice(0, 30).join('\n'));
+            assert.strictEqual(lines[end + 1], 'DialogBoxParamA(HINSTANCE, MAKEINTRESOURCE(IDD_MAIN), NULL, MainDlgProc, 0) {');
 
             await add(page, 'Bob');
             await waitForLine(page, '    EnableWindow(IDC_SORT#12, TRUE) = TRUE');
-            const lines = await shown(page);
+            lines = await shown(page);
             const expected = tourAddBlock();
             const first = lines.indexOf(expected[0]);
             assert.ok(first >= 0, 'the Add command is traced');
             assert.deepStrictEqual(lines.slice(first, first + expected.length), expected);
 
-            /* The keyboard: F6 to the pane and back; the dialog's keys reach the dialog again. */
-            await page.keyboard.press('F6');
-            assert.strictEqual(await page.evaluate(() => document.activeElement.textContent), 'Hide the trace');
-            await page.keyboard.press('F6');
-            assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'keys');
-
-            /* Paused, the lines stop; going on, the ones made meanwhile follow. */
-            const pause = page.getByRole('button', { name: 'Pause' });
-            await pause.click();
+            /* Paused (from the keyboard: the pane's buttons keep it), the lines stop;
+             * going on, the ones made meanwhile follow. */
+            await page.locator('.trace button', { hasText: 'Pause' }).focus();
+            await page.keyboard.press('Space');
+            await settled(page);
+            assert.strictEqual(await page.evaluate(() => document.activeElement.textContent), 'Pause');
+            assert.strictEqual(await page.locator('.trace button', { hasText: 'Pause' }).getAttribute('aria-pressed'), 'true');
             const before = await shown(page);
-            await page.locator('#keys').focus();
+            await toDialog(page);
             await add(page, 'Al');
             await settled(page);
             assert.deepStrictEqual(await shown(page), before, 'nothing new while paused');
             assert.match(await page.locator('.trace-status').textContent(), /Paused: [1-9][\d,]* new lines wait\./);
-            await pause.click();
+            await page.getByRole('button', { name: 'Pause' }).click();
             await waitForLine(page, 'LB_ADDSTRING, 0, "Al") = 1');
             assert.deepStrictEqual((await shown(page)).slice(0, before.length), before);
 
             /* Cleared, the pane starts again from nothing. */
             await page.getByRole('button', { name: 'Clear' }).click();
             assert.deepStrictEqual(await shown(page), []);
-            await page.locator('#keys').focus();
             await add(page, 'Cy');
             await waitForLine(page, 'LB_ADDSTRING, 0, "Cy") = 2');
             const afterClear = await shown(page);
@@ -102,7 +109,7 @@ describe('the trace pane', () => {
 
             /* Closed, no trace runs: opened again, its note follows the lines of before. */
             await page.getByRole('button', { name: 'Hide the trace' }).click();
-            await page.locator('#keys').focus();
+            await toDialog(page);
             await add(page, 'Di');
             await settled(page);
             await show.click();
@@ -133,7 +140,7 @@ describe('the trace pane', () => {
             };
             /* Paused, the program holds the newest 5,000 lines and lets the older go. */
             await page.getByRole('button', { name: 'Pause' }).click();
-            await page.locator('#keys').focus();
+            await toDialog(page);
             let n = 0;
             while (!/Paused: 5,000 new lines wait/.test(await status.textContent()) && n < 100) {
                 await add(page, 'name ' + ++n);
@@ -147,7 +154,7 @@ describe('the trace pane', () => {
             assert.ok(await dropped() > 0);
             /* Shown, the oldest lines make room for new ones. */
             const before = await dropped();
-            await page.locator('#keys').focus();
+            await toDialog(page);
             await add(page, 'last');
             await waitForLine(page, 'LB_ADDSTRING, 0, "last")');
             const lines = await wholeLines();

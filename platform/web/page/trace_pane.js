@@ -11,8 +11,10 @@
  * follow when the pane goes on.
  *
  * The pane stays open or closed across reloads and new starts; open when
- * the program starts, it shows the trace from the very first line. F6 moves
- * the keyboard between the dialog and the pane.
+ * the program starts, it shows the trace from the very first line. Its
+ * controls are ordinary buttons after the desktop in the page's order: the
+ * keyboard reaches them the browser's way (from the address bar, Shift+Tab),
+ * and a click on the desktop gives the keys back to the dialog.
  */
 (function () {
     'use strict';
@@ -82,7 +84,7 @@
         build() {
             document.head.append(element('style', { textContent: STYLE }));
             this.toggle = element('button', { type: 'button', className: 'trace-toggle',
-                                              title: 'The messages of the program as it runs (F6 moves here and back)' });
+                                              title: 'The messages of the program as it runs' });
             this.toggle.setAttribute('aria-controls', 'trace-body');
             this.select = element('select', { className: 'trace-filter' });
             this.fillFilters();
@@ -103,15 +105,19 @@
             this.select.addEventListener('change', () => this.setFilter(this.select.value));
             this.pause.addEventListener('click', () => this.setPaused(!this.paused));
             this.clear.addEventListener('click', () => this.clearLines());
-            /* F6, as between a desktop program's panes: the dialog, then the pane. */
-            window.addEventListener('keydown', (e) => {
-                if (e.key !== 'F6' || e.shiftKey || e.ctrlKey || e.altKey || e.metaKey) return;
-                e.preventDefault();
-                e.stopPropagation();
-                if (!this.element.contains(document.activeElement)) this.toggle.focus();
-                else if (this.page.running) this.page.focusKeys();
-                else this.page.endedBox.querySelector('button').focus();
-            }, true);
+            /* A click on a button or a choice made with the mouse leaves the keys
+             * with the dialog, as a desktop program's toolbar does; the keyboard's
+             * focus, brought here, stays here. */
+            for (const button of [this.toggle, this.pause, this.clear]) {
+                button.addEventListener('mousedown', (e) => e.preventDefault());
+            }
+            let pointed = false;
+            this.select.addEventListener('pointerdown', () => { pointed = true; });
+            this.select.addEventListener('keydown', () => { pointed = false; });
+            this.select.addEventListener('change', () => {
+                if (pointed && this.page.running) this.page.focusKeys();
+                pointed = false;
+            });
         }
 
         fillFilters() {
