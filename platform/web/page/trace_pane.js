@@ -93,6 +93,9 @@
             this.clear = element('button', { type: 'button', textContent: 'Clear' });
             this.status = element('p', { className: 'trace-status' });
             this.text = element('pre', { className: 'trace-lines', tabIndex: 0 });
+            /* A log of what happened, but read when the reader asks: not announced line by line. */
+            this.text.setAttribute('role', 'log');
+            this.text.setAttribute('aria-live', 'off');
             this.text.setAttribute('aria-label', 'Trace lines');
             this.body = element('div', { id: 'trace-body', className: 'trace-body', hidden: true }, [
                 element('div', { className: 'trace-tools' },
