@@ -25,9 +25,18 @@ function tourAddBlock() {
 
 const shared = sharePage(before, after);
 
-/* The pane's lines, as the reader sees them. */
+/* The pane's lines, as the reader copies them: all of its text selected. */
 async function shown(page) {
-    const text = await page.locator('.trace-lines').textContent();
+    const text = await page.evaluate(() => {
+        const range = document.createRange();
+        range.selectNodeContents(document.querySelector('.trace-lines'));
+        const selection = getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+        const copied = selection.toString();
+        selection.removeAllRanges();
+        return copied;
+    });
     return text ? text.replace(/\n$/, '').split('\n') : [];
 }
 

@@ -5,7 +5,7 @@
  *
  * The trace runs only while the pane is open. The program holds the lines
  * (trace_pane.cpp) and the pane takes them whenever the program waits for
- * input, then appends them once per animation frame, one text node a batch.
+ * input, then appends them once per animation frame, one block a batch.
  * It keeps the last KEPT lines and says how many older ones it let go.
  * While it is paused the program goes on holding the newest lines, and they
  * follow when the pane goes on.
@@ -69,7 +69,7 @@
             this.paused = false;
             this.incoming = [];   /* batches taken from the program, not yet shown */
             this.incomingCount = 0;
-            this.chunks = [];     /* the text nodes shown, with their line counts */
+            this.chunks = [];     /* the batches shown: a block each, with its line count */
             this.shown = 0;
             this.dropped = 0;
             this.heldCount = 0;
@@ -93,6 +93,9 @@
             this.clear = element('button', { type: 'button', textContent: 'Clear' });
             this.status = element('p', { className: 'trace-status' });
             this.text = element('pre', { className: 'trace-lines', tabIndex: 0 });
+            /* A log of what happened, but read when the reader asks: not announced line by line. */
+            this.text.setAttribute('role', 'log');
+            this.text.setAttribute('aria-live', 'off');
             this.text.setAttribute('aria-label', 'Trace lines');
             this.body = element('div', { id: 'trace-body', className: 'trace-body', hidden: true }, [
                 element('div', { className: 'trace-tools' },
@@ -256,18 +259,21 @@
                 this.dropped += count - KEPT;
                 count = KEPT;
             }
-            const node = document.createTextNode(text);
-            view.append(node);
-            this.chunks.push({ node: node, count: count });
+            /* A block of its own, so that the lines before it are not laid out again;
+             * the block's end is its last line's end. */
+            const block = element('div', { textContent: text.slice(0, -1) });
+            view.append(block);
+            this.chunks.push({ block: block, count: count });
             this.shown += count;
             while (this.shown > KEPT) {
                 const first = this.chunks[0];
                 const excess = Math.min(this.shown - KEPT, first.count);
                 if (excess === first.count) {
-                    first.node.remove();
+                    first.block.remove();
                     this.chunks.shift();
                 } else {
-                    first.node.deleteData(0, afterLines(first.node.data, excess));
+                    const node = first.block.firstChild;
+                    node.deleteData(0, afterLines(node.data, excess));
                     first.count -= excess;
                 }
                 this.shown -= excess;
