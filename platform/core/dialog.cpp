@@ -198,6 +198,7 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
     d->style = t.style;
     d->text = text::Utf16ToAnsi(t.title);
     d->procedure = procedure;
+    d->templateId = templateId;
     d->fontName = text::Utf16ToAnsi(t.typeface);
     d->fontPointSize = t.pointSize;
     if (FrontEnd *fe = S().frontEnd)

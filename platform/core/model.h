@@ -386,6 +386,7 @@ struct Dialog : Window
     int baseUnitX = 7, baseUnitY = 13; /* the dialog font's base units, pixels */
     std::string fontName;              /* the template's typeface, 1252 */
     int fontPointSize = 8;
+    int templateId = 0; /* the template it was built from; 0 for a message box */
 
     /* Something in the window changed since it was last painted. */
     bool repaintPending = false;

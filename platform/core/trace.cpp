@@ -224,8 +224,13 @@ std::string Handle(HWND h)
     }
     else
     {
-        const std::string *found =
-            entry.templateId ? Find(Names().dialogs, entry.templateId) : nullptr;
+        /* A dialog made before the trace started is known by its own record. */
+        int templateId = entry.templateId;
+        if (!templateId && h->kind == Kind::Dialog)
+        {
+            templateId = static_cast<const Dialog *>(h)->templateId;
+        }
+        const std::string *found = templateId ? Find(Names().dialogs, templateId) : nullptr;
         name = found ? *found : "HWND";
     }
     entry.label = name + "#" + Number(entry.number);

@@ -15,6 +15,7 @@
 #include "atk_bridge.h"
 
 #include "access/description.h"
+#include "atk_keys.h"
 
 #include <FL/Fl.H>
 
@@ -68,6 +69,28 @@ struct AccessBridge::Impl
     }
     /* Lets go of the objects, the descriptors and the bus. */
     void Release();
+
+    struct OfferedKey
+    {
+        unsigned long serial = 0, time = 0;
+        unsigned keycode = 0;
+        bool press = false;
+        bool taken = false;
+    };
+    OfferedKey lastKey; /* the desktop key offered last to the screen reader */
+
+    /* The accessibility bus, as the adaptor uses it. Once it has gone the
+     * bridge is quiet: nothing more is offered or published. */
+    DBusConnection *a11yBus = nullptr;
+    bool Alive()
+    {
+        if (!a11yBus)
+        {
+            return false;
+        }
+        dbus_connection_read_write(a11yBus, 0); /* a closed bus is noticed now */
+        return dbus_connection_get_is_connected(a11yBus);
+    }
 };
 
 } // namespace fltkfe
@@ -842,6 +865,26 @@ GType TypeOf(const Node *n)
     }
 }
 
+/* The adaptor's key listeners: each key of the desktop goes to them first. */
+struct KeyListener
+{
+    AtkKeySnoopFunc listen;
+    gpointer data;
+};
+std::map<guint, KeyListener> keyListeners;
+guint lastKeyListener = 0;
+
+guint AddKeyListener(AtkKeySnoopFunc listen, gpointer data)
+{
+    keyListeners[++lastKeyListener] = KeyListener{listen, data};
+    return lastKeyListener;
+}
+
+void RemoveKeyListener(guint id)
+{
+    keyListeners.erase(id);
+}
+
 /* The toolkit's answers for the adaptor. */
 AtkObject *UtilRoot()
 {
@@ -875,43 +918,6 @@ std::string SessionBusAddress()
         return "unix:path=" + std::string(runtime) + "/bus";
     }
     return "";
-}
-
-/* A boolean property of the accessibility bus's status; false for none. */
-bool StatusFlag(DBusConnection *bus, const char *property)
-{
-    DBusMessage *call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
-                                                     "org.freedesktop.DBus.Properties", "Get");
-    if (!call)
-    {
-        return false;
-    }
-    const char *iface = "org.a11y.Status";
-    dbus_message_append_args(call, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &property,
-                             DBUS_TYPE_INVALID);
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage *reply = dbus_connection_send_with_reply_and_block(bus, call, 1000, &error);
-    dbus_message_unref(call);
-    dbus_error_free(&error);
-    bool on = false;
-    DBusMessageIter it, value;
-    if (reply && dbus_message_iter_init(reply, &it) &&
-        dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT)
-    {
-        dbus_message_iter_recurse(&it, &value);
-        if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN)
-        {
-            dbus_bool_t flag = FALSE;
-            dbus_message_iter_get_basic(&value, &flag);
-            on = flag;
-        }
-    }
-    if (reply)
-    {
-        dbus_message_unref(reply);
-    }
-    return on;
 }
 
 /* The toolkit's events for GLib's poll flags, and back. */
@@ -1046,48 +1052,6 @@ void AccessBridge::Impl::Sweep()
     }
 }
 
-/* The session bus, privately, for the questions of the status (null when
- * there is none; never one started for the purpose). */
-DBusConnection *OpenSession()
-{
-    std::string address = SessionBusAddress();
-    if (address.empty())
-    {
-        return nullptr;
-    }
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection *bus = dbus_connection_open_private(address.c_str(), &error);
-    if (bus)
-    {
-        dbus_connection_set_exit_on_disconnect(bus, FALSE);
-        if (!dbus_bus_register(bus, &error))
-        {
-            dbus_connection_close(bus);
-            dbus_connection_unref(bus);
-            bus = nullptr;
-        }
-    }
-    dbus_error_free(&error);
-    return bus;
-}
-
-void CloseSession(DBusConnection *bus)
-{
-    dbus_connection_close(bus);
-    dbus_connection_unref(bus);
-}
-
-/* Whether the accessibility bus runs and asks for accessibility. */
-bool Asks(DBusConnection *bus)
-{
-    DBusError error;
-    dbus_error_init(&error);
-    bool running = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
-    dbus_error_free(&error);
-    return running && (StatusFlag(bus, "IsEnabled") || StatusFlag(bus, "ScreenReaderEnabled"));
-}
-
 bool SaysNo()
 {
     const char *no = std::getenv("NO_AT_BRIDGE");
@@ -1095,21 +1059,27 @@ bool SaysNo()
 }
 
 /*
- * Listens on the session bus for accessibility being turned on later (a
- * screen reader started after the program): the status's property change,
- * or the accessibility bus coming up. One descriptor in the toolkit's wait;
- * nothing runs until the bus sends something.
+ * Asks the session bus whether the desktop wants accessibility, without
+ * waiting for the answer: the accessibility bus's status (IsEnabled, or
+ * ScreenReaderEnabled: the bus follows the desktop's toolkit-accessibility
+ * setting), asked again when it changes or the accessibility bus comes up,
+ * as when a screen reader is started after the program. The answers arrive
+ * on one descriptor of the toolkit's wait; nothing runs in between. Nothing
+ * is started on the bus's behalf: the questions go only to a bus that runs.
  */
 struct AccessBridge::Watch
 {
     DBusConnection *bus = nullptr;
     int fd = -1;
     bool turnedOn = false;
+    dbus_uint32_t asked[2] = {0, 0}; /* the serials of the two questions */
 
     ~Watch()
     {
         Stop();
     }
+    bool Open();
+    void Ask();
     void Stop()
     {
         if (fd >= 0)
@@ -1119,37 +1089,132 @@ struct AccessBridge::Watch
         }
         if (bus)
         {
-            CloseSession(bus);
+            dbus_connection_close(bus);
+            dbus_connection_unref(bus);
             bus = nullptr;
         }
     }
     static void Readable(int fd, void *data);
 };
 
+bool AccessBridge::Watch::Open()
+{
+    std::string address = SessionBusAddress();
+    if (address.empty())
+    {
+        return false;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    bus = dbus_connection_open_private(address.c_str(), &error);
+    dbus_error_free(&error);
+    if (!bus || !dbus_connection_get_unix_fd(bus, &fd))
+    {
+        fd = -1;
+        Stop();
+        return false;
+    }
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    /* The bus's greeting first, then the signals to hear; their answers are
+     * not waited for. */
+    DBusMessage *hello = dbus_message_new_method_call(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+    if (!hello)
+    {
+        Stop();
+        return false;
+    }
+    dbus_connection_send(bus, hello, nullptr);
+    dbus_message_unref(hello);
+    dbus_bus_add_match(bus,
+                       "type='signal',interface='org.freedesktop.DBus.Properties',"
+                       "member='PropertiesChanged',path='/org/a11y/bus'",
+                       nullptr);
+    dbus_bus_add_match(bus,
+                       "type='signal',sender='org.freedesktop.DBus',"
+                       "member='NameOwnerChanged',arg0='org.a11y.Bus'",
+                       nullptr);
+    Ask();
+    Fl::add_fd(fd, FL_READ, Readable, this);
+    Readable(fd, this); /* what came in while the questions went out */
+    return true;
+}
+
+void AccessBridge::Watch::Ask()
+{
+    static const char *const properties[2] = {"IsEnabled", "ScreenReaderEnabled"};
+    for (int i = 0; i < 2; i++)
+    {
+        DBusMessage *call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                         "org.freedesktop.DBus.Properties", "Get");
+        if (!call)
+        {
+            continue;
+        }
+        const char *iface = "org.a11y.Status";
+        dbus_message_append_args(call, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &properties[i],
+                                 DBUS_TYPE_INVALID);
+        dbus_message_set_auto_start(call, FALSE); /* a bus that is not running stays so */
+        dbus_connection_send(bus, call, &asked[i]);
+        dbus_message_unref(call);
+    }
+    dbus_connection_flush(bus);
+}
+
+/* A yes in the answer to one of the questions. */
+bool SaysYes(DBusMessage *reply)
+{
+    DBusMessageIter it, value;
+    if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN ||
+        !dbus_message_iter_init(reply, &it) ||
+        dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT)
+    {
+        return false;
+    }
+    dbus_message_iter_recurse(&it, &value);
+    dbus_bool_t flag = FALSE;
+    if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN)
+    {
+        dbus_message_iter_get_basic(&value, &flag);
+    }
+    return flag;
+}
+
 void AccessBridge::Watch::Readable(int fd, void *data)
 {
     (void)fd;
     auto *watch = static_cast<Watch *>(data);
-    if (!watch->bus)
+    /* Asking again may read answers into the connection's queue while it
+     * writes: those are taken in the next round, not left for a wake-up
+     * that would not come. */
+    for (int round = 0; watch->bus && round < 8; round++)
     {
-        return;
+        dbus_connection_read_write(watch->bus, 0);
+        bool again = false;
+        while (DBusMessage *message = dbus_connection_pop_message(watch->bus))
+        {
+            dbus_uint32_t serial = dbus_message_get_reply_serial(message);
+            if (serial && (serial == watch->asked[0] || serial == watch->asked[1]))
+            {
+                watch->turnedOn = watch->turnedOn || SaysYes(message);
+            }
+            again = again ||
+                    dbus_message_is_signal(message, "org.freedesktop.DBus.Properties",
+                                           "PropertiesChanged") ||
+                    dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged");
+            dbus_message_unref(message);
+        }
+        if (!dbus_connection_get_is_connected(watch->bus))
+        {
+            watch->Stop(); /* the session bus went: nothing more to hear */
+            return;
+        }
+        if (!again || watch->turnedOn)
+        {
+            return;
+        }
+        watch->Ask();
     }
-    dbus_connection_read_write(watch->bus, 0);
-    bool recheck = false;
-    while (DBusMessage *message = dbus_connection_pop_message(watch->bus))
-    {
-        recheck = recheck ||
-                  dbus_message_is_signal(message, "org.freedesktop.DBus.Properties",
-                                         "PropertiesChanged") ||
-                  dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged");
-        dbus_message_unref(message);
-    }
-    if (!dbus_connection_get_is_connected(watch->bus))
-    {
-        watch->Stop(); /* the session bus went: nothing more to hear */
-        return;
-    }
-    watch->turnedOn = watch->turnedOn || (recheck && Asks(watch->bus));
 }
 
 AccessBridge::AccessBridge(Poster post, std::function<bool()> quiet)
@@ -1163,40 +1228,11 @@ void AccessBridge::Begin()
     {
         return;
     }
-    DBusConnection *bus = OpenSession();
-    if (!bus)
-    {
-        return;
-    }
-    if (Asks(bus))
-    {
-        CloseSession(bus);
-        Start();
-        return;
-    }
-    DBusError error;
-    dbus_error_init(&error);
-    dbus_bus_add_match(bus,
-                       "type='signal',interface='org.freedesktop.DBus.Properties',"
-                       "member='PropertiesChanged',path='/org/a11y/bus'",
-                       &error);
-    dbus_bus_add_match(bus,
-                       "type='signal',sender='org.freedesktop.DBus',"
-                       "member='NameOwnerChanged',arg0='org.a11y.Bus'",
-                       &error);
-    bool matched = !dbus_error_is_set(&error);
-    dbus_error_free(&error);
-    int fd = -1;
-    if (!matched || !dbus_connection_get_unix_fd(bus, &fd))
-    {
-        CloseSession(bus);
-        return;
-    }
     watch_ = std::make_unique<Watch>();
-    watch_->bus = bus;
-    watch_->fd = fd;
-    Fl::add_fd(fd, FL_READ, Watch::Readable, watch_.get());
-    Watch::Readable(fd, watch_.get()); /* what came with the replies */
+    if (!watch_->Open())
+    {
+        watch_.reset();
+    }
 }
 
 bool AccessBridge::Start()
@@ -1223,6 +1259,8 @@ bool AccessBridge::Start()
     util->get_root = UtilRoot;
     util->get_toolkit_name = UtilToolkitName;
     util->get_toolkit_version = UtilToolkitVersion;
+    util->add_key_event_listener = AddKeyListener;
+    util->remove_key_event_listener = RemoveKeyListener;
     g_type_class_unref(util);
 
     bridge = impl.get();
@@ -1242,6 +1280,7 @@ bool AccessBridge::Start()
     if (DBusConnection *a11yBus = atspi_get_a11y_bus())
     {
         dbus_connection_set_exit_on_disconnect(a11yBus, FALSE);
+        impl->a11yBus = dbus_connection_ref(a11yBus);
     }
     impl_ = std::move(impl);
     return true;
@@ -1263,6 +1302,10 @@ void AccessBridge::Impl::Release()
     if (session)
     {
         dbus_connection_unref(session);
+    }
+    if (a11yBus)
+    {
+        dbus_connection_unref(a11yBus);
     }
 }
 
@@ -1292,9 +1335,49 @@ void AccessBridge::WindowClosed(core::Dialog *window)
     }
 }
 
+bool AccessBridge::KeyTaken(const core::InputEvent &event)
+{
+    using Type = core::InputEvent::Type;
+    if (!impl_ || keyListeners.empty() ||
+        (event.type != Type::KeyDown && event.type != Type::KeyUp && event.type != Type::Text) ||
+        !impl_->Alive())
+    {
+        return false;
+    }
+    DesktopKey key;
+    if (!CurrentDesktopKey(key))
+    {
+        return false;
+    }
+    /* One desktop key may make several input events (a key and its text):
+     * it is offered once. */
+    Impl::OfferedKey &last = impl_->lastKey;
+    if (last.serial == key.serial && last.time == key.time && last.keycode == key.keycode &&
+        last.press == key.press)
+    {
+        return last.taken;
+    }
+    AtkKeyEventStruct offered{};
+    offered.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    offered.state = key.state;
+    offered.keyval = key.keysym;
+    offered.length = (gint)key.text.size();
+    offered.string = &key.text[0];
+    offered.keycode = (guint16)key.keycode;
+    offered.timestamp = (guint32)key.time;
+    bool taken = false;
+    std::map<guint, KeyListener> listeners = keyListeners; /* one may go while it listens */
+    for (const auto &listener : listeners)
+    {
+        taken = listener.second.listen(&offered, listener.second.data) || taken;
+    }
+    last = Impl::OfferedKey{key.serial, key.time, key.keycode, key.press, taken};
+    return taken;
+}
+
 void AccessBridge::Idle()
 {
-    if (!impl_)
+    if (!impl_ || !impl_->Alive())
     {
         return;
     }

@@ -6,10 +6,13 @@
  * and can operate them.
  *
  * It runs only when the desktop has accessibility turned on (at start-up or
- * later), and then on the program's one thread: GLib's main context (where the bus is served) is
- * run inside the toolkit's wait, and the changes are published once each time the program goes
- * idle. Without it the front end does no GLib work at all. A missing or failing bus never stops the
- * program: the bridge does not start, or it goes quiet, and the program runs on.
+ * later), and then on the program's one thread: GLib's main context (where
+ * the bus is served) is run inside the toolkit's wait, and the changes are
+ * published once each time the program goes idle. Until then the front end
+ * does no GLib work at all: it only listens, without waiting, for the
+ * session bus to say that accessibility is on. A missing or failing bus
+ * never stops the program: the bridge does not start, or it goes quiet, and
+ * the program runs on.
  */
 
 #ifndef FLTK_ATK_BRIDGE_H
@@ -39,22 +42,22 @@ class AccessBridge
     void WindowOpened(core::Dialog *window);
     void WindowClosed(core::Dialog *window);
 
+    /* The screen reader sees each key of the desktop before the program and
+     * may keep it (its own commands): whether it kept the desktop key that
+     * made this input event (a key or its text). */
+    bool KeyTaken(const core::InputEvent &event);
+
     /* The program is idle: publish what changed, start a queued request. */
     void Idle();
 
     /* Waits like Fl::wait for the desktop's input, serving the bus when the
-     * bridge runs. After the first wait (the first frame is out) it decides:
-     * the bridge starts if the desktop asks for accessibility (the
-     * accessibility bus runs and says it is enabled, or that a screen reader
-     * is on; the bus follows the desktop's toolkit-accessibility setting),
-     * else the session bus is listened to, and the bridge starts when it is
-     * turned on. No bus is ever started for it; NO_AT_BRIDGE=1 keeps it off. */
+     * bridge runs. After the first wait (the first frame is out) it asks the
+     * session bus, and the bridge starts once the answer says that the
+     * desktop wants accessibility (the accessibility bus runs and says it is
+     * enabled, or that a screen reader is on; the bus follows the desktop's
+     * toolkit-accessibility setting), then or later. No bus is ever started
+     * for it; NO_AT_BRIDGE=1 keeps it off. */
     void Wait();
-
-    bool Running() const
-    {
-        return impl_ != nullptr;
-    }
 
     struct Impl;
 
@@ -68,7 +71,7 @@ class AccessBridge
     std::function<bool()> quiet_;
     bool begun_ = false;
     std::unique_ptr<Impl> impl_;   /* while the bridge runs */
-    std::unique_ptr<Watch> watch_; /* while it waits to be turned on */
+    std::unique_ptr<Watch> watch_; /* while it listens for accessibility */
 };
 
 } // namespace fltkfe

@@ -46,8 +46,12 @@ FltkFrontEnd::FltkFrontEnd()
     : dpi_(DesktopDpi()), sizes_(look::Sizes::ForScale(static_cast<double>(dpi_) / kLogicalDpi)),
       font_("MS Sans Serif", 8, kDialogFontSlot, dpi_)
 {
-    access_ = std::make_unique<AccessBridge>([this](const core::InputEvent &e) { Post(e); },
-                                             [this] { return !posted_; });
+    /* The screen reader's requests: they are its own input already. */
+    auto request = [this](const core::InputEvent &e) {
+        core::Post(e);
+        posted_ = true;
+    };
+    access_ = std::make_unique<AccessBridge>(request, [this] { return !posted_; });
     BaseUnits units = font_.Units();
     if (units.cx > 0 && units.cy > 0)
     {
@@ -122,6 +126,8 @@ void FltkFrontEnd::RemakeLostWindows()
 
 void FltkFrontEnd::Post(const core::InputEvent &event)
 {
+    if (access_->KeyTaken(event))
+        return; /* a screen reader's own command */
     core::Post(event);
     posted_ = true;
 }

@@ -57,6 +57,7 @@ int main(int argc, char **argv)
 {
     bool help = false;
     bool version = false;
+    InstallProgramNames(); /* --trace-filter may name a control */
     core::TraceOptions trace;
     /* The trace's own reading of its options; its fault, if any. */
     auto traceOption = [&](const std::string &arg) {
@@ -124,7 +125,6 @@ int main(int argc, char **argv)
     }
     fltkfe::ExitWhenDisplayLost();
 
-    InstallProgramNames();
     if (!core::StartTraceFromOptions(trace, message))
     {
         std::fprintf(stderr, "ranquil: %s\n", message.c_str());

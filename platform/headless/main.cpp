@@ -12,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    InstallProgramNames(); /* --trace-filter may name a control */
     core::TraceOptions trace;
     const char *file = nullptr;
     for (int i = 1; i < argc; i++)
@@ -41,7 +42,6 @@ int main(int argc, char **argv)
                      "FILE.scn\n";
         return 2;
     }
-    InstallProgramNames();
     std::string error;
     if (!core::StartTraceFromOptions(trace, error))
     {

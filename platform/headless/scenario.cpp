@@ -598,6 +598,29 @@ class Runner
     [[maybe_unused]] std::ostream &out_;
 };
 
+/* A text of a message, its line breaks written as the file writes them, so
+ * that the message stays one line. */
+std::string OneLine(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '\n')
+        {
+            out += "\\n";
+        }
+        else if (c == '\r')
+        {
+            out += "\\r";
+        }
+        else
+        {
+            out += c;
+        }
+    }
+    return out;
+}
+
 /* One line of the file, without its line break; a line longer than
  * kMaxLineBytes is kept only in part, and the rest of it skipped. */
 bool ReadLine(std::istream &in, std::string &line, bool &tooLong)
@@ -693,8 +716,8 @@ int RunScenario(std::istream &file, const std::string &path, std::ostream &out)
         }
         if (!ok)
         {
-            out << path << ":" << number << ": " << step << ": expected " << runner.expected_
-                << ", saw " << runner.saw_ << "\n";
+            out << path << ":" << number << ": " << step << ": expected "
+                << OneLine(runner.expected_) << ", saw " << OneLine(runner.saw_) << "\n";
             out.flush();
             return 1;
         }

@@ -12,3 +12,16 @@ void InstallProgramNames()
     core::NameProcedure(MainDlgProc, "MainDlgProc");
     core::NameProcedure(AboutDlgProc, "AboutDlgProc");
 }
+
+std::vector<const char *> ProgramControlNames()
+{
+    std::vector<const char *> names;
+#define IDENTIFIER(kind, name)                                                                     \
+    if (core::NameKind::kind == core::NameKind::Control)                                           \
+    {                                                                                              \
+        names.push_back(#name);                                                                    \
+    }
+#include "program_identifiers.inc"
+#undef IDENTIFIER
+    return names;
+}

@@ -5,6 +5,7 @@
  */
 
 #include "core/core.h"
+#include "trace_pane.h"
 #include "web_frontend.h"
 
 #include <emscripten.h>
@@ -16,7 +17,9 @@ int main()
 {
     web::WebFrontEnd frontEnd(page_scale());
     core::SetFrontEnd(&frontEnd);
+    web::StartPaneTrace();
     int result = WinMain(core::ProgramModule(), NULL, (LPSTR) "", SW_SHOWDEFAULT);
+    web::EndPaneTrace();
     core::SetFrontEnd(nullptr);
     page_ended(result);
     return result;

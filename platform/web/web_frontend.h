@@ -28,6 +28,7 @@
 #include "core/frontend.h"
 #include "look/painter.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -53,6 +54,15 @@ class WebFrontEnd : public core::FrontEnd
     int TextHeight() const override
     {
         return font_.metrics.lineHeight;
+    }
+    /* The page's resolution: the platform's 96 dots per inch times the scale. */
+    int Dpi() const override
+    {
+        return (int)std::lround(96.0 * painter_.GetSizes().scale);
+    }
+    int IconSize() const override
+    {
+        return painter_.GetSizes().iconSize;
     }
     std::string GetClipboard() override
     {

@@ -68,8 +68,8 @@ class Session:
         self.display = self.desktop.display
 
         read_end, write_end = os.pipe()
-        self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                     "--print-address=%d" % write_end], pass_fds=(write_end,))
+        self.session_bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                        "--print-address=%d" % write_end], pass_fds=(write_end,))
         os.close(write_end)
         address = read_line(read_end)
         if not address:
@@ -107,10 +107,22 @@ class Session:
 
     def bus_daemons(self):
         """The accessibility bus's dbus-daemon: the launcher's child."""
-        out = subprocess.run(["ps", "-o", "pid=,ppid=,args=", "-g", str(self.launcher.pid)],
-                             capture_output=True, text=True).stdout
-        return [int(line.split()[0]) for line in out.splitlines()
-                if "dbus-daemon" in line and int(line.split()[1]) == self.launcher.pid]
+        def children():
+            found = []
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/stat" % entry) as stat:
+                        fields = stat.read().rsplit(")", 1)
+                    name = fields[0].split("(", 1)[1]
+                    ppid = int(fields[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    continue  # gone meanwhile
+                if ppid == self.launcher.pid and name == "dbus-daemon":
+                    found.append(int(entry))
+            return found
+        return wait_for(children, "the accessibility bus's daemon")
 
     def run(self, *args, check=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=30)
@@ -385,6 +397,30 @@ class Keyboard(BridgeCase):
         self.assertEqual(focus(), ["push button Add Name to List", "check box case insensitive",
                                    "entry Enter a new name:", "push button Add Name to List"])
 
+    def test_the_screen_reader_hears_the_keys_first(self):
+        r = self.reader
+        main = self.main_window()
+        pa = r.pyatspi
+        heard = []
+
+        def listen(event):
+            heard.append((event.type == pa.KEY_PRESSED_EVENT, event.event_string))
+            return event.event_string == "z"  # its own command: the program never sees it
+
+        pa.Registry.registerKeystrokeListener(
+            listen, mask=pa.allModifiers(), kind=(pa.KEY_PRESSED_EVENT, pa.KEY_RELEASED_EVENT),
+            synchronous=True, preemptive=True)
+        r.pump(0.3)
+        self.session.type("zoe")
+        self.session.key("Tab")
+        entry = r.find(main, "entry", "Enter a new name:")
+        r.until(lambda: "focused" in r.states(r.find(main, "push button", "Add Name to List")),
+                "the focus on Add")
+        self.assertEqual(entry.queryText().getText(0, -1), "oe")
+        presses = [text for press, text in heard if press]
+        self.assertEqual(presses, ["z", "o", "e", "Tab"])
+        self.assertEqual(len(heard), 8, "each press and each release, once")
+
     def test_typing_sends_text_events_and_add_follows(self):
         r = self.reader
         main = self.main_window()
@@ -458,8 +494,17 @@ class Actions(BridgeCase):
         self.assertEqual(self.program.returncode, 1)
 
 
+def quits_on_keys(case, session, program):
+    """The program still takes the keyboard: Escape, then Yes, ends it."""
+    session.key("Escape")
+    session.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Confirm$")
+    session.key("Return")
+    program.wait(timeout=10)
+    case.assertEqual(program.returncode, 1)  # the program's own exit code
+
+
 class Resilience(BridgeCase):
-    def test_the_accessibility_bus_dies(self):
+    def test_the_buses_die(self):
         self.main_window()
         daemons = self.session.bus_daemons()
         self.assertTrue(daemons)
@@ -467,13 +512,13 @@ class Resilience(BridgeCase):
             os.kill(pid, signal.SIGKILL)
         self.session.type("Zoe")
         self.session.key("Return")
-        time.sleep(1.0)
+        time.sleep(0.5)
         self.assertIsNone(self.program.poll(), "the program runs on")
-        self.session.key("Escape")
-        self.session.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Confirm$")
-        self.session.key("Return")  # Yes: quit
-        self.program.wait(timeout=10)
-        self.assertEqual(self.program.returncode, 1)  # the program's own exit code
+        os.kill(self.session.session_bus.pid, signal.SIGKILL)
+        self.session.type("Ann")
+        time.sleep(0.5)
+        self.assertIsNone(self.program.poll(), "the program runs on")
+        quits_on_keys(self, self.session, self.program)
 
 
 class Off(BridgeCase):
@@ -495,6 +540,14 @@ class Off(BridgeCase):
         r.act(r.find(main, "push button", "Add Name to List"), "click")
         r.until(lambda: self.names() == ["Zoe"], "the name added")
 
+    def test_the_session_bus_dies_while_listening(self):
+        self.session.type("Zoe")
+        os.kill(self.session.session_bus.pid, signal.SIGKILL)
+        self.session.key("Return")
+        time.sleep(0.5)
+        self.assertIsNone(self.program.poll(), "the program runs on")
+        quits_on_keys(self, self.session, self.program)
+
 
 class NoAccessibilityBus(unittest.TestCase):
     def test_the_program_runs_and_starts_no_bus(self):
@@ -502,15 +555,11 @@ class NoAccessibilityBus(unittest.TestCase):
         self.addCleanup(session.stop)
         program = session.start_program()
         session.type("Zoe")
-        session.key("Escape")
-        session.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Confirm$")
         owner = session.run("dbus-send", "--session", "--print-reply=literal",
                             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus")
         self.assertIn("false", owner)
-        session.key("Return")
-        program.wait(timeout=10)
-        self.assertEqual(program.returncode, 1)
+        quits_on_keys(self, session, program)
 
 
 def main():

@@ -370,6 +370,15 @@ TEST_F(Access, RequestsAreAUsersInput)
     ASSERT_TRUE(Act(Find(Role::RadioButton, "descending")));
     EXPECT_TRUE(driver.Checked(IDC_DESCENDING));
     EXPECT_FALSE(driver.Checked(IDC_ASCENDING));
+    std::vector<std::string> checks;
+    for (const Event &e : events)
+    {
+        if (e.type == Event::Type::StateChanged && e.state == a11y::Checked)
+        {
+            checks.push_back(Tree().Find(e.node)->name + (e.value ? " on" : " off"));
+        }
+    }
+    EXPECT_EQ(checks, (std::vector<std::string>{"ascending off", "descending on"}));
     ASSERT_TRUE(Act(Find(Role::PushButton, "Sort List")));
     EXPECT_EQ(driver.ListItems(IDC_LIST), (std::vector<std::string>{"Zoe", "Bob"}));
     ASSERT_TRUE(Act(Find(Role::RadioButton, "ascending")));

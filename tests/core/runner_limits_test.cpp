@@ -2,7 +2,7 @@
  * The scenario runner refuses a step that asks too much of it (a number out
  * of range, a text or a repeat count beyond its limits) the way it refuses
  * any bad step: one FILE:LINE line and exit 1, never a crash or a run of
- * hours.
+ * hours; and that line stays one line whatever texts it names.
  */
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ struct Refused
     std::string line; /* what the runner's last line must say */
 };
 
-TEST(RunnerLimits, RefusesWhatIsOutOfRangeWithItsUsualLine)
+TEST(RunnerLimits, RefusesABadStepOnItsUsualSingleLine)
 {
     const std::string big(5000, 'a');
     const std::string huge(70000, 'b');
@@ -42,6 +42,9 @@ TEST(RunnerLimits, RefusesWhatIsOutOfRangeWithItsUsualLine)
         {"type \"" + huge + "\"\n", "t.scn:1: type \"" + std::string(34, 'b') +
                                         "...: expected a line of at most 65536 bytes, saw a "
                                         "longer one"},
+        {"menu \"&Menu\" \"&About\\nmore\"\n",
+         "t.scn:1: menu \"&Menu\" \"&About\\nmore\": expected the item \"&About\\nmore\", saw "
+         "none"},
         {"expect selection 99999999999\n",
          "t.scn:1: expect selection 99999999999: expected a selected item number or none, saw "
          "something else"},

@@ -322,6 +322,17 @@ TEST_F(Trace, FiltersChooseTheTraffic)
     }
 }
 
+TEST_F(Trace, ATraceStartedLateNamesTheDialogsByTheirTemplates)
+{
+    InstallProgramNames();
+    driver.Start();
+    ASSERT_TRUE(driver.Running());
+    core::StartTrace([this](const std::string &line) { lines.push_back(line); });
+    driver.Type("B");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "MainDlgProc(IDD_MAIN#1, WM_COMMAND, IDC_NAME, EN_UPDATE, IDC_NAME#2) {");
+}
+
 TEST(TraceOptions, CommandLinesAreReadOrRefused)
 {
     InstallProgramNames();

@@ -199,7 +199,7 @@ class OthersTest(unittest.TestCase):
         program = self.start()
         d = self.desktop
         # A paste handed over one letter every 400 ms keeps the program busy
-        # for about four seconds.
+        # for about three seconds.
         owner = self.owner("slow", "Pasted", "1", "400")
         d.run("xdotool", "mousemove", "--sync", *map(str, program.centre(LIST)))
         idle = self.client.cursor()

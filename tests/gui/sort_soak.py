@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Runs the desktop program again and again as a user would: many names
 typed through XTest, then Sort List, then the quit question; each run with
-its own X server, random names and a random typing speed from its seed.
+its own X server, random names, a random typing speed and character type
+(LANG) from its seed.
 
 Core dumps stay on: every run has a folder of its own (the program's
 working directory, where the system's "core" pattern puts a dump) with the
 program's standard error. A run that does not end with exit code 1 after
-the quit question, or leaves a dump, is reported with its seed and folder.
+the quit question, writes anything on standard error (a sanitizer build's
+report too) or leaves a dump is reported with its seed and folder.
 
     sort_soak.py --program build/native/ranquil --metrics FONT_METRICS \\
         --runs 40 --names 200 --out DIR
@@ -34,7 +36,9 @@ def one_run(seed, names, folder):
     desktop = Desktop()
     program = None
     try:
-        program = Program(desktop, cwd=folder, preexec_fn=core_dumps_on)
+        # The character type decides how the toolkit's input method composes.
+        env = dict(desktop.env, LANG=rng.choice(["C.UTF-8", "C"]))
+        program = Program(desktop, env=env, cwd=folder, preexec_fn=core_dumps_on)
         # A carriage return types Return, as a user ends each name.
         text = "\r".join("".join(rng.choice(string.ascii_letters)
                                  for _ in range(rng.randint(1, 12))) for _ in range(names))
@@ -57,6 +61,9 @@ def one_run(seed, names, folder):
             with open(os.path.join(folder, "stderr.txt"), "w") as f:
                 f.write(getattr(program, "errors", "") or "")
         desktop.stop()
+    errors = getattr(program, "errors", "") if program else ""
+    if errors:
+        problem = (problem or "") + " standard error: " + errors.strip().splitlines()[0]
     dumps = [f for f in os.listdir(folder) if f.startswith("core")]
     if dumps:
         problem = (problem or "") + " core dump " + " ".join(dumps)
@@ -74,6 +81,10 @@ def main():
     args = parser.parse_args()
     desktop_test.PROGRAM = os.path.abspath(args.program)
     desktop_test.METRICS = os.path.abspath(args.metrics)
+    with open("/proc/sys/kernel/core_pattern") as f:
+        pattern = f.read().strip()
+    if pattern.startswith("|") or pattern.startswith("/"):
+        print("note: the system sends core dumps to %s, not into the run folders" % pattern)
     failures = 0
     for run in range(args.runs):
         seed = args.seed + run

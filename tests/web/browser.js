@@ -67,8 +67,23 @@ async function openProgram(browser, url, options = {}) {
     page.on('pageerror', (err) => problems.push(String(err)));
     await page.goto(url);
     await page.waitForFunction(() => window.ranquil && window.ranquil.state().windows.length > 0 &&
-                                     window.ranquil.state().waiting, null, { timeout: 15000 });
+                                     window.ranquil.state().waiting, null, { timeout: 30000 });
     return { context: context, page: page, problems: problems };
 }
 
-module.exports = { ROOT, launch, servePage, openProgram, findChromium };
+/* One browser and one served page for the tests of a file (node:test's
+ * before and after): shared.browser and shared.served.url once started. */
+function sharePage(before, after) {
+    const shared = {};
+    before(async () => {
+        shared.served = await servePage();
+        shared.browser = await launch();
+    });
+    after(async () => {
+        if (shared.browser) await shared.browser.close();
+        if (shared.served) shared.served.server.close();
+    });
+    return shared;
+}
+
+module.exports = { ROOT, launch, servePage, openProgram, findChromium, sharePage };

@@ -306,6 +306,11 @@ describe('the page', () => {
             expectNode('option', 'Zoe', { selected: 'false' });
             expectNode('textbox', 'Enter a new name:').value.value === 'Al' || assert.fail('the edit box\'s text');
 
+            /* A screen reader's click on a mirrored button presses it, as the user's click would. */
+            await page.evaluate(() => document.querySelector('[role=button][aria-label="Add Name to List"]').click());
+            await page.waitForFunction(() => window.ranquil.state().windows[0].controls.find((c) => c.id === 102).items.length === 2);
+            assert.deepStrictEqual(control(windowOf(await state(page), 'Ranquil!'), 102).items, ['Zoe', 'Al']);
+
             await page.keyboard.press('Alt+D');
             t = await tree();
             expectNode('radio', 'descending', { checked: 'true' });
@@ -355,7 +360,7 @@ describe('the page', () => {
 
     it('is served from static files that weigh under 1 MB together', () => {
         const dir = process.env.RANQUIL_WEB_DIR || path.join(__dirname, '..', '..', 'build', 'web');
-        const files = ['index.html', 'page.js', 'ranquil.js', 'ranquil.wasm', 'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt'];
+        const files = ['index.html', 'page.js', 'trace_pane.js', 'ranquil.js', 'ranquil.wasm', 'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt'];
         const total = files.reduce((sum, f) => sum + fs.statSync(path.join(dir, f)).size, 0);
         assert.ok(total < 1024 * 1024, 'the page\'s files: ' + total + ' bytes');
     });

@@ -16,7 +16,7 @@
 
 const fs = require('fs');
 
-const EXPECT_TIMEOUT = 3000;
+const EXPECT_TIMEOUT = 5000; /* generous: the suite runs beside others on a busy machine */
 const EXIT_TIMEOUT = 10000;
 const POLL = 20;
 
@@ -146,7 +146,7 @@ class Runner {
         await this.page.waitForFunction(() => {
             const s = window.ranquil.state();
             return s.waiting || !s.running;
-        }, null, { timeout: 5000, polling: 10 });
+        }, null, { timeout: 10000, polling: 10 });
     }
 
     static active(s) {

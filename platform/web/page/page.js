@@ -80,6 +80,12 @@
         return 'rgb(' + (c & 255) + ',' + ((c >>> 8) & 255) + ',' + ((c >>> 16) & 255) + ')';
     }
 
+    /* A length in CSS pixels, set only when it changes (each change costs a new layout). */
+    function setStyle(el, property, px) {
+        const value = px + 'px';
+        if (el.style[property] !== value) el.style[property] = value;
+    }
+
     /* Code points, one event each, as a keyboard gives them. */
     function characters(text) {
         return Array.from(text);
@@ -253,8 +259,8 @@
                 w.canvas.height = height;
             }
             /* The canvas shows one backing pixel on each device pixel. */
-            w.canvas.style.width = (width / this.dpr) + 'px';
-            w.canvas.style.height = (height / this.dpr) + 'px';
+            setStyle(w.canvas, 'width', width / this.dpr);
+            setStyle(w.canvas, 'height', height / this.dpr);
             this.paintStart = performance.now();
             this.ctx = w.context;
             this.ctx.font = this.font;
@@ -269,10 +275,11 @@
             if (!w) return;
             w.element.hidden = false;
             const now = performance.now();
+            /* The first thousand of each, for the figures (tests/web/measure). */
             if (this.timings.paint.length < 1000) this.timings.paint.push(now - this.paintStart);
             if (this.timings.firstPaint === null) this.timings.firstPaint = now;
             if (this.keyTime !== null) {
-                this.timings.keyToPaint.push(now - this.keyTime);
+                if (this.timings.keyToPaint.length < 1000) this.timings.keyToPaint.push(now - this.keyTime);
                 this.keyTime = null;
             }
         }
@@ -336,10 +343,9 @@
                 const w = this.windows.get(l.h);
                 if (!w) return;
                 w.layout = l;
-                w.element.style.left = (l.outer[0] / this.dpr) + 'px';
-                w.element.style.top = (l.outer[1] / this.dpr) + 'px';
-                w.element.style.zIndex = String(i + 1);
-                w.element.classList.toggle('active', l.h === this.layoutData.active);
+                setStyle(w.element, 'left', l.outer[0] / this.dpr);
+                setStyle(w.element, 'top', l.outer[1] / this.dpr);
+                if (w.element.style.zIndex !== String(i + 1)) w.element.style.zIndex = String(i + 1);
                 if (!l.visible) w.element.hidden = true;
             });
             this.updateFocus();
@@ -453,7 +459,8 @@
                 this.post([EV.keyDown, vk, m, Math.floor(e.timeStamp) >>> 0]);
                 if (isCopyKey(vk, m)) return; /* the copy event follows */
                 const typed = e.key.length === 1 && !(m & (MOD.ctrl | MOD.alt));
-                if (!typed) e.preventDefault();
+                /* F6 stays the browser's: the way out of the page to its address bar. */
+                if (!typed && !(vk === KEYS.F6 && !m)) e.preventDefault();
             });
             keys.addEventListener('keyup', (e) => {
                 const vk = virtualKey(e);
@@ -489,8 +496,10 @@
             keys.addEventListener('copy', copy);
             keys.addEventListener('cut', copy);
             keys.addEventListener('blur', () => {
-                /* Keys go to the program while the page has the focus. */
-                if (this.running) setTimeout(() => { if (document.hasFocus() && this.running) this.focusKeys(); }, 0);
+                /* Keys go to the program while the page has the focus, but for a pane's controls. */
+                if (this.running) setTimeout(() => {
+                    if (document.hasFocus() && this.running && !this.panes.contains(document.activeElement)) this.focusKeys();
+                }, 0);
             });
             this.desktop.addEventListener('pointerdown', (e) => {
                 if (e.target === this.desktop) {
@@ -499,6 +508,13 @@
                 }
             });
             this.endedBox.querySelector('button').addEventListener('click', () => this.start());
+            /* Leaving the page ends the program without its question: the browser asks first. */
+            window.addEventListener('beforeunload', (e) => {
+                if (this.running) {
+                    e.preventDefault();
+                    e.returnValue = '';
+                }
+            });
         }
 
         deliverPaste(text) {
@@ -536,10 +552,13 @@
             const live = new Set();
             const dpr = this.dpr;
             const place = (el, n, origin) => {
-                el.style.left = ((n.extents[0] - origin[0]) / dpr) + 'px';
-                el.style.top = ((n.extents[1] - origin[1]) / dpr) + 'px';
-                el.style.width = (n.extents[2] / dpr) + 'px';
-                el.style.height = (n.extents[3] / dpr) + 'px';
+                const key = (n.extents[0] - origin[0]) + ',' + (n.extents[1] - origin[1]) + ',' + n.extents[2] + ',' + n.extents[3];
+                if (el.dataset.place === key) return; /* unchanged: no style to work out again */
+                el.dataset.place = key;
+                setStyle(el, 'left', (n.extents[0] - origin[0]) / dpr);
+                setStyle(el, 'top', (n.extents[1] - origin[1]) / dpr);
+                setStyle(el, 'width', n.extents[2] / dpr);
+                setStyle(el, 'height', n.extents[3] / dpr);
             };
             const visit = (n, parentEl, origin) => {
                 live.add(n.id);
@@ -588,8 +607,8 @@
                 w.mirror.id = 'n' + id;
                 this.mirrorNode(w.mirror, frame, nodes);
                 if (w.layout) {
-                    w.mirror.style.left = ((frame.extents[0] - w.layout.outer[0]) / dpr) + 'px';
-                    w.mirror.style.top = ((frame.extents[1] - w.layout.outer[1]) / dpr) + 'px';
+                    setStyle(w.mirror, 'left', (frame.extents[0] - w.layout.outer[0]) / dpr);
+                    setStyle(w.mirror, 'top', (frame.extents[1] - w.layout.outer[1]) / dpr);
                 }
                 for (const cid of frame.children) {
                     const child = nodes.get(cid);
