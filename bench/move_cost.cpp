@@ -8,7 +8,8 @@
  * without SUBJECT) inside a call of MeasuredSort, and prints how many moves
  * and reads the sort made. bench/move_cost.sh runs it with callgrind
  * counting only inside MeasuredSort, and divides. It prints the time each
- * sort took too; with --trace (the list box), the sort is traced into FILE.
+ * sort took too, and its CPU time (the figure to read on a busy machine);
+ * with --trace (the list box), the sort is traced into FILE.
  */
 
 #include "names.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,13 +132,15 @@ int main(int argc, char **argv)
             }
         }
         const auto started = std::chrono::steady_clock::now();
+        const std::clock_t startedCpu = std::clock();
         MeasuredSort(subject, caseInsensitive);
         core::StopTrace();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double cpuSeconds = (double)(std::clock() - startedCpu) / CLOCKS_PER_SEC;
         const bool right = subject.read() == counter.items;
-        std::printf("subject %s %s in %.3f s\n", subject.name.c_str(),
-                    right ? "sorted" : "WRONG ORDER", seconds);
+        std::printf("subject %s %s in %.3f s (%.3f s of CPU time)\n", subject.name.c_str(),
+                    right ? "sorted" : "WRONG ORDER", seconds, cpuSeconds);
         if (subject.finish)
         {
             subject.finish();

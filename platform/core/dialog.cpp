@@ -274,7 +274,7 @@ void OpenDialog(Dialog *d, LPARAM param)
     if (r && IsLiveWindow(d))
     {
         /* a message box starts on its default button */
-        DialogSetFocus(d, d->isMessageBox ? GetDlgItem(d, d->defaultId) : FirstTabStop(d));
+        MoveDialogFocus(d, d->isMessageBox ? GetDlgItem(d, d->defaultId) : FirstTabStop(d));
     }
     if (!IsLiveWindow(d))
     {
@@ -615,7 +615,7 @@ static void MoveByArrow(Dialog *d, bool previous)
     {
         return;
     }
-    DialogSetFocus(d, next);
+    MoveDialogFocus(d, next);
     if (next->kind == Kind::Button)
     {
         Button *b = static_cast<Button *>(next);
@@ -691,7 +691,7 @@ void HandleKey(Dialog *d, const InputEvent &e)
         case VK_TAB:
             if (!(code & DLGC_WANTTAB) && !ctrl)
             {
-                DialogSetFocus(d, NextTabStop(d, focus, shift));
+                MoveDialogFocus(d, NextTabStop(d, focus, shift));
                 return;
             }
             break;
@@ -905,12 +905,12 @@ LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         {
             if (IsLiveWindow((HWND)wParam))
             {
-                DialogSetFocus(this, (HWND)wParam);
+                MoveDialogFocus(this, (HWND)wParam);
             }
         }
         else
         {
-            DialogSetFocus(this, NextTabStop(this, focus, wParam != 0));
+            MoveDialogFocus(this, NextTabStop(this, focus, wParam != 0));
         }
         return 0;
     }

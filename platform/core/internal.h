@@ -212,6 +212,13 @@ Dialog *DialogOf(Window *window);
 Window *SetFocusTo(Window *window);
 /* The dialog manager's way: like SetFocusTo, and an edit box selects all. */
 void DialogSetFocus(Dialog *dialog, Window *control);
+/* The dialog manager's moves of the focus from control to control (Tab,
+ * the arrow keys, WM_NEXTDLGCTL): like DialogSetFocus, and the default
+ * look follows, as on the platform: a push button that takes the focus
+ * looks the default, and otherwise the default button does. Other moves
+ * (a click, a mnemonic, the program's SetFocus) leave it where it was, and
+ * Enter presses the focused push button only while it looks the default. */
+void MoveDialogFocus(Dialog *dialog, Window *control);
 /* A focused push button looks like the default one; else the default does. */
 void UpdateDefaultLook(Dialog *dialog);
 

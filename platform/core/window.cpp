@@ -178,9 +178,6 @@ void UpdateDefaultLook(Dialog *dialog)
     }
 }
 
-/* The dialog manager is moving the focus (DialogSetFocus). */
-static bool focusByManager = false;
-
 Window *SetFocusTo(Window *window)
 {
     Dialog *dialog = DialogOf(window);
@@ -207,15 +204,7 @@ Window *SetFocusTo(Window *window)
         dialog->focus = window;
         Send(window, WM_SETFOCUS, (WPARAM)old, 0);
     }
-    /* As on the platform, the default look moves only when the dialog
-     * manager moves the focus onto a push button (which takes it) or off
-     * one (the default button takes it back). A click, or the program's
-     * SetFocus, leaves it where it was: Enter presses the focused push
-     * button only while it looks the default. */
-    if (focusByManager && (IsPushButton(dialog->focus) || IsPushButton(old)))
-    {
-        UpdateDefaultLook(dialog);
-    }
+    /* The default look stays where it was (see MoveDialogFocus). */
     Invalidate(dialog);
     return old;
 }
@@ -226,14 +215,17 @@ void DialogSetFocus(Dialog *dialog, Window *control)
     {
         return;
     }
-    bool outer = focusByManager;
-    focusByManager = true;
     SetFocusTo(control);
-    focusByManager = outer;
     if (control->kind == Kind::Edit && dialog->focus == control)
     {
         Send(control, EM_SETSEL, 0, -1);
     }
+}
+
+void MoveDialogFocus(Dialog *dialog, Window *control)
+{
+    DialogSetFocus(dialog, control);
+    UpdateDefaultLook(dialog);
 }
 
 void SetCapture(Window *window)

@@ -107,10 +107,22 @@ class Session:
 
     def bus_daemons(self):
         """The accessibility bus's dbus-daemon: the launcher's child."""
-        out = subprocess.run(["ps", "-o", "pid=,ppid=,args=", "-g", str(self.launcher.pid)],
-                             capture_output=True, text=True).stdout
-        return [int(line.split()[0]) for line in out.splitlines()
-                if "dbus-daemon" in line and int(line.split()[1]) == self.launcher.pid]
+        def children():
+            found = []
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/stat" % entry) as stat:
+                        fields = stat.read().rsplit(")", 1)
+                    name = fields[0].split("(", 1)[1]
+                    ppid = int(fields[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    continue  # gone meanwhile
+                if ppid == self.launcher.pid and name == "dbus-daemon":
+                    found.append(int(entry))
+            return found
+        return wait_for(children, "the accessibility bus's daemon")
 
     def run(self, *args, check=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=30)

@@ -43,6 +43,13 @@ class ResolutionCase:
         self.desktop = Desktop(width=dpi * 20 // 3, height=dpi * 5, dpi=screen_dpi)
         self.settings = None
         self.folder = tempfile.mkdtemp(prefix="ranquil-dpi-")
+        try:
+            self.tell(dpi, source)
+        except BaseException:
+            self.stop()
+            raise
+
+    def tell(self, dpi, source):
         if source in ("resources", "settings"):
             decoy = dpi if source == "resources" else 144
             subprocess.run(["xrdb", "-nocpp", "-merge"], input="Xft.dpi: %d\n" % decoy,
@@ -60,9 +67,13 @@ class ResolutionCase:
     def stop(self):
         if self.settings:
             self.settings.terminate()
-            self.settings.wait(timeout=10)
+            try:
+                self.settings.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.settings.kill()
+                self.settings.wait()
         self.desktop.stop()
-        shutil.rmtree(self.folder)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def stems(screen, x0, x1, y):
