@@ -92,7 +92,7 @@
             this.pause.setAttribute('aria-pressed', 'false');
             this.clear = element('button', { type: 'button', textContent: 'Clear' });
             this.status = element('p', { className: 'trace-status' });
-            this.text = element('pre', { className: 'trace-lines', tabIndex: 0 });
+            this.text = element('div', { className: 'trace-lines', tabIndex: 0 });
             /* A log of what happened, but read when the reader asks: not announced line by line. */
             this.text.setAttribute('role', 'log');
             this.text.setAttribute('aria-live', 'off');
