@@ -92,6 +92,11 @@ mergeInto(LibraryManager.library, {
         var accent = RanquilText.collators[handle].accent;
         var base = RanquilText.open(RanquilText.collators[handle].tag, 'base');
         var text = RanquilText.read(chars, 256);
+        // Made as the script runs: written in the script, the characters
+        // would reach the browser as they are, and be misread where a
+        // server names no charset for the script.
+        var highest = String.fromCharCode(0xFFFF);
+        var eAcute = String.fromCharCode(0xE9);
         HEAPU16.fill(0, primary >> 1, (primary >> 1) + 256);
         HEAPU8.fill(0, secondary, secondary + 256);
         HEAPU8.fill(0, special, special + 256);
@@ -131,7 +136,7 @@ mergeInto(LibraryManager.library, {
             HEAPU16[(primary >> 1) + i] = rank;
             HEAPU8[secondary + i] = accentRank;
             if (simple >= 0 && base.compare(text[simple], text[i]) !== 0 &&
-                base.compare(text[i], text[simple] + '\uFFFF') < 0) {
+                base.compare(text[i], text[simple] + highest) < 0) {
                 HEAPU8[special + i] = 1;
             } else {
                 simple = i;
@@ -144,9 +149,9 @@ mergeInto(LibraryManager.library, {
             return /\p{L}/u.test(text[i]) && !HEAPU8[special + i];
         });
         letters.forEach(function(i) {
-            var highest = text[i] + '\uFFFF';
+            var after = text[i] + highest;
             letters.forEach(function(j) {
-                if (base.compare(text[i] + text[j], highest) > 0) {
+                if (base.compare(text[i] + text[j], after) > 0) {
                     HEAPU8[contraction + 256 * i + j] = 1;
                 }
             });
@@ -154,7 +159,7 @@ mergeInto(LibraryManager.library, {
 
         // Accents weigh from the end backwards where "e\u00E9" sorts after
         // "\u00E9e".
-        return accent.compare('e\u00E9', '\u00E9e') > 0 ? 1 : 0;
+        return accent.compare('e' + eAcute, eAcute + 'e') > 0 ? 1 : 0;
     },
 
     /*

@@ -22,6 +22,11 @@ const char *const kLocales[] = {
     "tr",    // dotless i
     "is",    // thorn and eth
     "xx_YY", // unknown: the root locale
+    // Locales as the page gets them from the browser's languages.
+    "en_US",
+    "en_GB",
+    "de_DE",
+    "fr_FR",
 };
 
 int Sign(int value)
@@ -129,6 +134,15 @@ TEST(BrowserCollator, LeavesOnlyWhatOneWeightCannotPlaceToTheCollator)
         {"cs", "Abch", "Ac", true},     // decided before the "ch"
         {"da", "Aase", "Zoe", false},
         {"da", "Ase", "Zoe", true},
+        // Names of plain and accented letters go by the table wherever
+        // the page runs.
+        {"en_US", "Smith", "smithers", true},
+        {"en_US",
+         "\xE9"
+         "e",
+         "e\xE9", true},
+        {"de_DE", "M\xFCller", "Mueller", true},
+        {"fr_FR", "c\xF4te", "cot\xE9", true},
     };
     for (const Case &c : cases)
     {
