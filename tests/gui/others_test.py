@@ -199,8 +199,9 @@ class OthersTest(unittest.TestCase):
         program = self.start()
         d = self.desktop
         # A paste handed over one letter every 400 ms keeps the program busy
-        # for about three seconds.
-        owner = self.owner("slow", "Pasted", "1", "400")
+        # for about five seconds: time enough for the checks below on a
+        # loaded machine, where a screenshot alone can take a second.
+        owner = self.owner("slow", "PastedSlowly", "1", "400")
         d.run("xdotool", "mousemove", "--sync", *map(str, program.centre(LIST)))
         idle = self.client.cursor()
         rect = self.window_rect(program)
@@ -220,7 +221,7 @@ class OthersTest(unittest.TestCase):
         d.key("Return")
         owner.expect("sent")
         wait_for(lambda: self.client.cursor() == idle, "the cursor of an idle program")
-        d.type("PastedDelta")
+        d.type("PastedSlowlyDelta")
         d.key("Return")
         screen = self.rows_with_ink(program, 2)
         self.assertEqual(screen.ink(program.row(0)), screen.ink(program.row(1)))

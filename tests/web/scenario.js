@@ -44,6 +44,8 @@ class StepFailed extends Error {
 }
 class BadStep extends Error {}
 
+const DOUBLE_CLICK_MS = 600; // longer than the 500 ms between the clicks of a double-click
+
 function tokenize(text) {
     const tokens = [];
     let i = 0;
@@ -172,6 +174,13 @@ class Runner {
     }
 
     async clickAt(point, count = 1) {
+        // A click soon after one at the same place would make a double-click of two steps.
+        const last = this.lastClick;
+        if (last && last.x === point[0] && last.y === point[1]) {
+            const wait = DOUBLE_CLICK_MS - (Date.now() - last.at);
+            if (wait > 0) await new Promise((done) => setTimeout(done, wait));
+        }
+        this.lastClick = { x: point[0], y: point[1], at: Date.now() };
         if (count === 2) await this.page.mouse.dblclick(point[0], point[1]);
         else await this.page.mouse.click(point[0], point[1]);
         await this.settle();

@@ -11,6 +11,7 @@
  */
 
 #include "core/core.h"
+#include "no_screen.h"
 #include "ranquil.h"
 #include "resource_ids.h"
 
@@ -24,48 +25,6 @@
 
 namespace
 {
-
-/* A front end that shows nothing: the core only measures text with it. */
-class Quiet : public core::FrontEnd
-{
-  public:
-    bool WaitForInput() override
-    {
-        return false;
-    }
-    int BaseUnitX() const override
-    {
-        return 7;
-    }
-    int BaseUnitY() const override
-    {
-        return 13;
-    }
-    int TextWidth(const std::string &ansi) const override
-    {
-        return 6 * (int)ansi.size();
-    }
-    int TextHeight() const override
-    {
-        return 13;
-    }
-    std::string GetClipboard() override
-    {
-        return "";
-    }
-    void SetClipboard(const std::string &) override
-    {
-    }
-    void WindowOpened(core::Dialog *) override
-    {
-    }
-    void WindowClosed(core::Dialog *) override
-    {
-    }
-    void Repaint(core::Dialog *) override
-    {
-    }
-};
 
 INT_PTR CALLBACK HostProc(HWND, UINT msg, WPARAM, LPARAM)
 {
@@ -123,7 +82,7 @@ double SortOnce(core::Dialog *dialog, const std::vector<std::string> &names, boo
 
 int main()
 {
-    Quiet quiet;
+    NoScreen quiet;
     core::SetFrontEnd(&quiet);
     core::Dialog *dialog =
         core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr, HostProc, 0);
