@@ -8,7 +8,8 @@ missing=()
 needs_i386=0
 while read -r pkg; do
     case "$pkg" in '' | '#'*) continue ;; esac
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
+    # One status line for each architecture installed (wine brings i386 twins).
+    if ! dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
         missing+=("$pkg")
         case "$pkg" in *:i386) needs_i386=1 ;; esac
     fi
