@@ -9,10 +9,13 @@
  * later), and then on the program's one thread: GLib's main context (where
  * the bus is served) is run inside the toolkit's wait, and the changes are
  * published once each time the program goes idle. Until then the front end
- * does no GLib work at all: it only listens, without waiting, for the
- * session bus to say that accessibility is on. A missing or failing bus
- * never stops the program: the bridge does not start, or it goes quiet, and
- * the program runs on.
+ * does no GLib work at all, and has not even loaded ATK or GLib (they come
+ * with the bridge's module, atk_module.h, loaded when it starts): it only
+ * listens, without waiting, for the session bus to say that accessibility
+ * is on. A missing or failing bus, or a module that cannot be loaded, never
+ * stops the program: the bridge does not start (a module that cannot be
+ * loaded is said once on standard error), or it goes quiet, and the
+ * program runs on.
  */
 
 #ifndef FLTK_ATK_BRIDGE_H
@@ -22,6 +25,11 @@
 
 #include <functional>
 #include <memory>
+
+namespace a11y
+{
+class Description;
+}
 
 namespace fltkfe
 {
@@ -65,13 +73,13 @@ class AccessBridge
     struct Watch;
     void Begin();
     bool Start();
-    void ServeAndWait();
 
     Poster post_;
     std::function<bool()> quiet_;
     bool begun_ = false;
-    std::unique_ptr<Impl> impl_;   /* while the bridge runs */
-    std::unique_ptr<Watch> watch_; /* while it listens for accessibility */
+    std::unique_ptr<a11y::Description> description_; /* from the bridge's start on */
+    std::unique_ptr<Impl> impl_;                     /* while the bridge runs (the module's) */
+    std::unique_ptr<Watch> watch_;                   /* while it listens for accessibility */
 };
 
 } // namespace fltkfe

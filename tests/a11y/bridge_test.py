@@ -13,6 +13,7 @@ started is stopped when it ends, also on failure.
 
 import argparse
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -130,12 +131,17 @@ class Session:
             raise AssertionError("%s failed: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
 
-    def start_program(self):
+    def start_program(self, program=None):
         self.log = open(os.path.join(self.home.name, "program.log"), "w+")
-        self.program = self._spawn([PROGRAM], env=self.env, stderr=self.log)
+        self.program = self._spawn([program or PROGRAM], env=self.env, stderr=self.log)
         wait_for(lambda: self.run("xdotool", "search", "--onlyvisible", "--name", "^Ranquil!$",
                                   check=False).split(), "the main window")
         return self.program
+
+    def said(self):
+        """What the program wrote on standard error so far."""
+        self.log.seek(0)
+        return self.log.read()
 
     def key(self, *keys):
         self.run("xdotool", "key", "--delay", "40", *keys)
@@ -165,6 +171,22 @@ class Session:
                 sys.stderr.write("the program said:\n" + said)
             log.close()
         self.home.cleanup()
+
+
+# The libraries of the bridge's running part, which come with its module.
+BRIDGE_LIBRARIES = ("libatk-1.0.so", "libatk-bridge-2.0.so", "libatspi.so", "libglib-2.0.so",
+                    "libgobject-2.0.so", "ranquil-atk.so")
+
+
+def mapped(pid):
+    """The files that the process has mapped: its program and its libraries."""
+    with open("/proc/%d/maps" % pid) as maps:
+        return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
+
+
+def bridge_libraries(pid):
+    return sorted(name for name in map(os.path.basename, mapped(pid))
+                  if name.startswith(BRIDGE_LIBRARIES))
 
 
 class Reader:
@@ -530,6 +552,8 @@ class Off(BridgeCase):
         r.pump(1.0)
         self.assertIsNone(r.app())
         self.assertEqual(self.program.poll(), None)
+        # Until then neither ATK nor GLib is loaded: they come with the module.
+        self.assertEqual(bridge_libraries(self.program.pid), [])
         # A screen reader starts: the desktop turns accessibility on.
         self.session.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                          "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
@@ -539,6 +563,9 @@ class Off(BridgeCase):
         self.assertEqual(entry.queryText().getText(0, -1), "Zoe")
         r.act(r.find(main, "push button", "Add Name to List"), "click")
         r.until(lambda: self.names() == ["Zoe"], "the name added")
+        self.assertIn(os.path.join(os.path.dirname(os.path.realpath(PROGRAM)), "ranquil-atk.so"),
+                      mapped(self.program.pid), "the module next to the program")
+        self.assertEqual(self.session.said(), "")
 
     def test_the_session_bus_dies_while_listening(self):
         self.session.type("Zoe")
@@ -547,6 +574,44 @@ class Off(BridgeCase):
         time.sleep(0.5)
         self.assertIsNone(self.program.poll(), "the program runs on")
         quits_on_keys(self, self.session, self.program)
+
+
+class NoModule(unittest.TestCase):
+    """Accessibility on, and the bridge's module missing or broken: one line
+    says why, and the program runs on without the bridge."""
+
+    def test_the_program_says_why_and_runs_on(self):
+        for broken in (False, True):
+            with self.subTest(broken=broken):
+                top = tempfile.mkdtemp(prefix="ranquil-alone-")
+                self.addCleanup(shutil.rmtree, top)
+                folder = os.path.join(top, "bin")  # nor where it would be installed from here
+                os.mkdir(folder)
+                program = os.path.join(folder, "ranquil")
+                shutil.copy2(PROGRAM, program)
+                module = os.path.join(folder, "ranquil-atk.so")
+                if broken:
+                    with open(module, "w") as f:
+                        f.write("not a module\n")
+                session = Session()
+                try:
+                    self.runs_on_without_it(session, program, module if broken else None)
+                finally:
+                    session.stop()
+
+    def runs_on_without_it(self, session, program, broken):
+        running = session.start_program(program)
+        said = wait_for(lambda: session.said().endswith("\n") and session.said(),
+                        "the program saying that accessibility is unavailable")
+        self.assertRegex(said, r"^ranquil: accessibility is unavailable: .*ranquil-atk\.so")
+        if broken:
+            self.assertIn(broken, said, "why the module there cannot be loaded")
+        session.type("Zoe")
+        time.sleep(0.5)
+        self.assertEqual(session.said(), said, "said once, in one line")
+        self.assertEqual(said.count("\n"), 1, said)
+        self.assertEqual(bridge_libraries(running.pid), [])
+        quits_on_keys(self, session, running)
 
 
 class NoAccessibilityBus(unittest.TestCase):

@@ -15,18 +15,37 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-BUILD = SOURCE = NAME = VERSION = None
+BUILD = SOURCE = NAME = VERSION = MODULE_DIR = None
 
 APP_ID = "org.example.ranquil"
 ICON_SIDES = (16, 24, 32, 48, 64, 128, 256)
 INSTALLED = sorted(
     ["bin/ranquil",
+     "MODULE_DIR/ranquil-atk.so",
      "share/applications/%s.desktop" % APP_ID,
      "share/metainfo/%s.metainfo.xml" % APP_ID,
      "share/man/man1/ranquil.1.gz",
      "share/doc/ranquil/copyright",
      "share/doc/ranquil/changelog.gz"]
     + ["share/icons/hicolor/%dx%d/apps/ranquil.png" % (s, s) for s in ICON_SIDES])
+
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "a11y"))
+import bridge_test  # noqa: E402  (an X server, a session bus and an accessibility bus)
+
+
+def loads_its_module(case, prefix):
+    """With accessibility on, the program where it is installed loads the
+    bridge's module from where that is installed."""
+    module = os.path.realpath(os.path.join(prefix, MODULE_DIR, "ranquil-atk.so"))
+    session = bridge_test.Session()
+    try:
+        program = session.start_program(os.path.join(prefix, "bin", "ranquil"))
+        bridge_test.wait_for(lambda: module in bridge_test.mapped(program.pid),
+                             "the bridge's module loaded")
+        case.assertEqual(session.said(), "")
+    finally:
+        session.stop()
 
 
 def run(*args, **kwargs):
@@ -71,6 +90,9 @@ class Installed(unittest.TestCase):
     def test_installs_these_files_and_no_others(self):
         self.assertEqual(files_under(self.work), ["usr/" + f for f in INSTALLED])
         self.assertTrue(os.access(self.path("bin/ranquil"), os.X_OK))
+
+    def test_the_program_finds_its_accessibility_module(self):
+        loads_its_module(self, self.prefix)
 
     def test_the_desktop_entry_and_the_metadata_pass_their_validators(self):
         entry = self.path("share/applications/%s.desktop" % APP_ID)
@@ -145,19 +167,21 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("Package: ranquil\n", fields)
         self.assertIn("Version: %s\n" % VERSION, fields)
         depends = re.search(r"Depends: (.*)", fields).group(1)
-        for library in ("libc6", "libfltk1.3", "libx11-6", "libfontconfig1", "libstdc++6"):
+        # The accessibility module's libraries too: the bridge can start where it is installed.
+        for library in ("libc6", "libfltk1.3", "libx11-6", "libfontconfig1", "libstdc++6",
+                        "libatk1.0-0", "libatk-bridge2.0-0", "libglib2.0-0"):
             self.assertRegex(depends, r"(^|, )%s( \(>= [^)]+\))?(,|$)" % re.escape(library))
         listed = sorted(re.sub(r"^\./usr/", "", line.split()[-1])
                         for line in run("dpkg-deb", "-c", self.deb, check=True).stdout.splitlines()
                         if not line.startswith("d"))
         self.assertEqual(listed, INSTALLED)
 
-    def test_lintian_finds_no_error(self):
+    def test_lintian_finds_no_error_or_warning(self):
         if shutil.which("lintian") is None:
             self.fail("lintian is not installed (bash scripts/install-deps.sh installs it)")
         result = run("lintian", "--fail-on", "error", self.deb)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotRegex(result.stdout, r"(?m)^E:", result.stdout)
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]:", result.stdout)
 
     def test_installs_runs_and_removes_cleanly(self):
         root = os.path.join(self.work, "root")
@@ -176,6 +200,7 @@ class DebianPackage(unittest.TestCase):
 
         result = run(os.path.join(root, "usr", "bin", "ranquil"), "--version")
         self.assertEqual((result.returncode, result.stdout), (0, "%s %s\n" % (NAME, VERSION)))
+        loads_its_module(self, os.path.join(root, "usr"))
 
         run(*dpkg, "--purge", "ranquil", check=True)
         after = [f for f in files_under(root) if not f.startswith("var/lib/dpkg/")]
@@ -189,6 +214,9 @@ if __name__ == "__main__":
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--name", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--module-dir", required=True)
     args, rest = parser.parse_known_args()
     BUILD, SOURCE, NAME, VERSION = args.build_dir, args.source_dir, args.name, args.version
+    MODULE_DIR = args.module_dir
+    INSTALLED = sorted(f.replace("MODULE_DIR", MODULE_DIR) for f in INSTALLED)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
