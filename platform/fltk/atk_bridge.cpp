@@ -1,17 +1,20 @@
 /*
  * The accessibility bridge, as the program has it: the watch on the session
  * bus for the desktop's turning accessibility on, and then the bridge's
- * module, loaded and started. What runs then is the module's (atk_module.cpp).
+ * module, loaded and started. Both the watch and the bridge are modules of
+ * their own (a11y_watch.cpp, atk_module.cpp), so that the program links
+ * neither libdbus nor ATK or GLib: the watch's is loaded after the first
+ * frame when there is a session bus to ask, the bridge's when it starts.
  */
 
 #include "atk_bridge.h"
 
+#include "a11y_watch.h"
 #include "access/description.h"
 #include "atk_module.h"
 
 #include <FL/Fl.H>
 
-#include <dbus/dbus.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,14 +58,15 @@ std::string LoaderError()
 }
 
 /*
- * The bridge's module: next to the program (as it is built), else where it
- * is installed, RANQUIL_ATK_MODULE_DIR from the program's folder (from bin,
+ * The entry point called entry of the program's module called name: the
+ * module next to the program (as it is built), else where it is installed,
+ * RANQUIL_MODULE_DIR_FROM_BIN from the program's folder (from bin,
  * ../lib/<architecture>/ranquil). Both places start from the program's own
  * file: nothing from the current folder or the environment chooses the code
- * that is loaded. The module stays loaded (GLib's types cannot be unloaded).
+ * that is loaded. A module stays loaded (GLib's types cannot be unloaded).
  * Null, with why it cannot be loaded, when it cannot.
  */
-decltype(&ranquil_atk_start) LoadModule(std::string &why)
+void *LoadModule(const char *name, const char *entry, std::string &why)
 {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self));
@@ -73,14 +77,13 @@ decltype(&ranquil_atk_start) LoadModule(std::string &why)
     }
     std::string folder(self, (size_t)length);
     folder.erase(folder.rfind('/') + 1);
-    for (const std::string &path :
-         {folder + RANQUIL_ATK_MODULE, folder + RANQUIL_ATK_MODULE_DIR "/" RANQUIL_ATK_MODULE})
+    for (const std::string &path : {folder + name, folder + RANQUIL_MODULE_DIR_FROM_BIN "/" + name})
     {
         if (void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
         {
-            if (void *start = dlsym(module, RANQUIL_ATK_START))
+            if (void *start = dlsym(module, entry))
             {
-                return reinterpret_cast<decltype(&ranquil_atk_start)>(start);
+                return start;
             }
             why = LoaderError();
             return nullptr;
@@ -94,6 +97,12 @@ decltype(&ranquil_atk_start) LoadModule(std::string &why)
     return nullptr;
 }
 
+/* Said once, when a module that the bridge needs cannot be loaded. */
+void SayUnavailable(const std::string &why)
+{
+    std::fprintf(stderr, "ranquil: accessibility is unavailable: %s\n", why.c_str());
+}
+
 } // namespace
 
 bool SaysNo()
@@ -102,40 +111,26 @@ bool SaysNo()
     return no && std::strcmp(no, "1") == 0;
 }
 
-/*
- * Asks the session bus whether the desktop wants accessibility, without
- * waiting for the answer: the accessibility bus's status (IsEnabled, or
- * ScreenReaderEnabled: the bus follows the desktop's toolkit-accessibility
- * setting), asked again when it changes or the accessibility bus comes up,
- * as when a screen reader is started after the program. The answers arrive
- * on one descriptor of the toolkit's wait; nothing runs in between. Nothing
- * is started on the bus's behalf: the questions go only to a bus that runs.
- */
+/* The watch's module, running, on the toolkit's wait: what it heard so far. */
 struct AccessBridge::Watch
 {
-    DBusConnection *bus = nullptr;
-    int fd = -1;
+    ranquil_a11y_watch *running = nullptr;
+    int fd = -1; /* running's, as the toolkit waits for it */
     bool turnedOn = false;
-    dbus_uint32_t asked[2] = {0, 0}; /* the serials of the two questions */
 
     ~Watch()
     {
         Stop();
     }
     bool Open();
-    void Ask();
     void Stop()
     {
-        if (fd >= 0)
+        if (running)
         {
             Fl::remove_fd(fd);
             fd = -1;
-        }
-        if (bus)
-        {
-            dbus_connection_close(bus);
-            dbus_connection_unref(bus);
-            bus = nullptr;
+            running->close(running);
+            running = nullptr;
         }
     }
     static void Readable(int fd, void *data);
@@ -146,118 +141,41 @@ bool AccessBridge::Watch::Open()
     std::string address = SessionBusAddress();
     if (address.empty())
     {
-        return false;
+        return false; /* no bus to ask: the watch's module is not even loaded */
     }
-    DBusError error;
-    dbus_error_init(&error);
-    bus = dbus_connection_open_private(address.c_str(), &error);
-    dbus_error_free(&error);
-    if (!bus || !dbus_connection_get_unix_fd(bus, &fd))
+    std::string why;
+    auto open = reinterpret_cast<decltype(&ranquil_a11y_watch_open)>(
+        LoadModule(RANQUIL_WATCH_MODULE, RANQUIL_WATCH_OPEN, why));
+    if (!open)
     {
-        fd = -1;
-        Stop();
+        SayUnavailable(why);
         return false;
     }
-    dbus_connection_set_exit_on_disconnect(bus, FALSE);
-    /* The bus's greeting first, then the signals to hear; their answers are
-     * not waited for. */
-    DBusMessage *hello = dbus_message_new_method_call(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
-    if (!hello)
+    running = open(address.c_str());
+    if (!running)
     {
-        Stop();
         return false;
     }
-    dbus_connection_send(bus, hello, nullptr);
-    dbus_message_unref(hello);
-    dbus_bus_add_match(bus,
-                       "type='signal',interface='org.freedesktop.DBus.Properties',"
-                       "member='PropertiesChanged',path='/org/a11y/bus'",
-                       nullptr);
-    dbus_bus_add_match(bus,
-                       "type='signal',sender='org.freedesktop.DBus',"
-                       "member='NameOwnerChanged',arg0='org.a11y.Bus'",
-                       nullptr);
-    Ask();
+    fd = running->fd;
     Fl::add_fd(fd, FL_READ, Readable, this);
     Readable(fd, this); /* what came in while the questions went out */
     return true;
-}
-
-void AccessBridge::Watch::Ask()
-{
-    static const char *const properties[2] = {"IsEnabled", "ScreenReaderEnabled"};
-    for (int i = 0; i < 2; i++)
-    {
-        DBusMessage *call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
-                                                         "org.freedesktop.DBus.Properties", "Get");
-        if (!call)
-        {
-            continue;
-        }
-        const char *iface = "org.a11y.Status";
-        dbus_message_append_args(call, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &properties[i],
-                                 DBUS_TYPE_INVALID);
-        dbus_message_set_auto_start(call, FALSE); /* a bus that is not running stays so */
-        dbus_connection_send(bus, call, &asked[i]);
-        dbus_message_unref(call);
-    }
-    dbus_connection_flush(bus);
-}
-
-/* A yes in the answer to one of the questions. */
-bool SaysYes(DBusMessage *reply)
-{
-    DBusMessageIter it, value;
-    if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN ||
-        !dbus_message_iter_init(reply, &it) ||
-        dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT)
-    {
-        return false;
-    }
-    dbus_message_iter_recurse(&it, &value);
-    dbus_bool_t flag = FALSE;
-    if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN)
-    {
-        dbus_message_iter_get_basic(&value, &flag);
-    }
-    return flag;
 }
 
 void AccessBridge::Watch::Readable(int fd, void *data)
 {
     (void)fd;
     auto *watch = static_cast<Watch *>(data);
-    /* Asking again may read answers into the connection's queue while it
-     * writes: those are taken in the next round, not left for a wake-up
-     * that would not come. */
-    for (int round = 0; watch->bus && round < 8; round++)
+    switch (watch->running->read(watch->running))
     {
-        dbus_connection_read_write(watch->bus, 0);
-        bool again = false;
-        while (DBusMessage *message = dbus_connection_pop_message(watch->bus))
-        {
-            dbus_uint32_t serial = dbus_message_get_reply_serial(message);
-            if (serial && (serial == watch->asked[0] || serial == watch->asked[1]))
-            {
-                watch->turnedOn = watch->turnedOn || SaysYes(message);
-            }
-            again = again ||
-                    dbus_message_is_signal(message, "org.freedesktop.DBus.Properties",
-                                           "PropertiesChanged") ||
-                    dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged");
-            dbus_message_unref(message);
-        }
-        if (!dbus_connection_get_is_connected(watch->bus))
-        {
-            watch->Stop(); /* the session bus went: nothing more to hear */
-            return;
-        }
-        if (!again || watch->turnedOn)
-        {
-            return;
-        }
-        watch->Ask();
+    case RANQUIL_A11Y_TURNED_ON:
+        watch->turnedOn = true;
+        break;
+    case RANQUIL_A11Y_BUS_GONE:
+        watch->Stop(); /* nothing more to hear */
+        break;
+    case RANQUIL_A11Y_NOTHING:
+        break;
     }
 }
 
@@ -282,10 +200,11 @@ void AccessBridge::Begin()
 bool AccessBridge::Start()
 {
     std::string why;
-    auto start = LoadModule(why);
+    auto start = reinterpret_cast<decltype(&ranquil_atk_start)>(
+        LoadModule(RANQUIL_ATK_MODULE, RANQUIL_ATK_START, why));
     if (!start)
     {
-        std::fprintf(stderr, "ranquil: accessibility is unavailable: %s\n", why.c_str());
+        SayUnavailable(why);
         return false;
     }
     description_ = std::make_unique<a11y::Description>();

@@ -12,7 +12,9 @@
  * does no GLib work at all, and has not even loaded ATK or GLib (they come
  * with the bridge's module, atk_module.h, loaded when it starts): it only
  * listens, without waiting, for the session bus to say that accessibility
- * is on. A missing or failing bus, or a module that cannot be loaded, never
+ * is on, and that from after the first frame, through the watch's module
+ * (a11y_watch.h, with libdbus), loaded only when there is a session bus to
+ * ask. A missing or failing bus, or a module that cannot be loaded, never
  * stops the program: the bridge does not start (a module that cannot be
  * loaded is said once on standard error), or it goes quiet, and the
  * program runs on.

@@ -13,6 +13,7 @@ started is stopped when it ends, also on failure.
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -47,13 +48,14 @@ def read_line(fd):
 
 
 class Session:
-    """An X server, a session bus and an accessibility bus of our own."""
+    """An X server, a session bus and an accessibility bus of our own (or no
+    session bus at all: neither an address nor a socket to find one by)."""
 
-    def __init__(self, accessibility=True):
+    def __init__(self, accessibility=True, session_bus=True):
         self.processes = []
         self.home = tempfile.TemporaryDirectory(prefix="ranquil-a11y-")
         try:
-            self._start(accessibility)
+            self._start(accessibility, session_bus)
         except BaseException:
             self.stop()
             raise
@@ -64,9 +66,18 @@ class Session:
         self.processes.append(process)
         return process
 
-    def _start(self, accessibility):
+    def _start(self, accessibility, session_bus):
         self.desktop = desktop_test.Desktop()
         self.display = self.desktop.display
+        runtime = os.path.join(self.home.name, "run")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime,
+                        HOME=self.home.name, XDG_CONFIG_HOME=os.path.join(self.home.name, "config"),
+                        GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="0")
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if not session_bus:
+            return
 
         read_end, write_end = os.pipe()
         self.session_bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -75,14 +86,7 @@ class Session:
         address = read_line(read_end)
         if not address:
             raise RuntimeError("dbus-daemon did not start")
-
-        runtime = os.path.join(self.home.name, "run")
-        os.mkdir(runtime, 0o700)
-        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=address,
-                        XDG_RUNTIME_DIR=runtime, HOME=self.home.name,
-                        XDG_CONFIG_HOME=os.path.join(self.home.name, "config"),
-                        GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="0")
-        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         if accessibility is None:
             return  # a session bus and no accessibility bus
         launcher = next((p for p in LAUNCHER_PLACES if os.path.exists(p)), None)
@@ -176,6 +180,8 @@ class Session:
 # The libraries of the bridge's running part, which come with its module.
 BRIDGE_LIBRARIES = ("libatk-1.0.so", "libatk-bridge-2.0.so", "libatspi.so", "libglib-2.0.so",
                     "libgobject-2.0.so", "ranquil-atk.so")
+# Those of the session-bus watch, which come with its own module.
+WATCH_LIBRARIES = ("libdbus-1.so", "ranquil-a11y-watch.so")
 
 
 def mapped(pid):
@@ -184,9 +190,13 @@ def mapped(pid):
         return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
 
 
-def bridge_libraries(pid):
+def bridge_libraries(pid, libraries=BRIDGE_LIBRARIES):
     return sorted(name for name in map(os.path.basename, mapped(pid))
-                  if name.startswith(BRIDGE_LIBRARIES))
+                  if name.startswith(libraries))
+
+
+def beside_program(name):
+    return os.path.join(os.path.dirname(os.path.realpath(PROGRAM)), name)
 
 
 class Reader:
@@ -553,7 +563,12 @@ class Off(BridgeCase):
         self.assertIsNone(r.app())
         self.assertEqual(self.program.poll(), None)
         # Until then neither ATK nor GLib is loaded: they come with the module.
+        # The watch is, with libdbus, from beside the program.
         self.assertEqual(bridge_libraries(self.program.pid), [])
+        self.assertEqual([n.split(".so")[0]
+                          for n in bridge_libraries(self.program.pid, WATCH_LIBRARIES)],
+                         ["libdbus-1", "ranquil-a11y-watch"])
+        self.assertIn(beside_program("ranquil-a11y-watch.so"), mapped(self.program.pid))
         # A screen reader starts: the desktop turns accessibility on.
         self.session.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                          "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
@@ -563,8 +578,8 @@ class Off(BridgeCase):
         self.assertEqual(entry.queryText().getText(0, -1), "Zoe")
         r.act(r.find(main, "push button", "Add Name to List"), "click")
         r.until(lambda: self.names() == ["Zoe"], "the name added")
-        self.assertIn(os.path.join(os.path.dirname(os.path.realpath(PROGRAM)), "ranquil-atk.so"),
-                      mapped(self.program.pid), "the module next to the program")
+        self.assertIn(beside_program("ranquil-atk.so"), mapped(self.program.pid),
+                      "the module next to the program")
         self.assertEqual(self.session.said(), "")
 
     def test_the_session_bus_dies_while_listening(self):
@@ -577,33 +592,39 @@ class Off(BridgeCase):
 
 
 class NoModule(unittest.TestCase):
-    """Accessibility on, and the bridge's module missing or broken: one line
-    says why, and the program runs on without the bridge."""
+    """Accessibility on, and the bridge's module or the session-bus watch's
+    missing or broken: one line says why, and the program runs on without the
+    bridge."""
+
+    MODULES = ("ranquil-a11y-watch.so", "ranquil-atk.so")
 
     def test_the_program_says_why_and_runs_on(self):
-        for broken in (False, True):
-            with self.subTest(broken=broken):
+        for name, broken in (("ranquil-a11y-watch.so", False), ("ranquil-atk.so", False),
+                             ("ranquil-atk.so", True)):
+            with self.subTest(module=name, broken=broken):
                 top = tempfile.mkdtemp(prefix="ranquil-alone-")
                 self.addCleanup(shutil.rmtree, top)
                 folder = os.path.join(top, "bin")  # nor where it would be installed from here
                 os.mkdir(folder)
                 program = os.path.join(folder, "ranquil")
                 shutil.copy2(PROGRAM, program)
-                module = os.path.join(folder, "ranquil-atk.so")
+                for other in self.MODULES[:self.MODULES.index(name)]:
+                    shutil.copy2(beside_program(other), folder)
+                module = os.path.join(folder, name)
                 if broken:
                     with open(module, "w") as f:
                         f.write("not a module\n")
                 session = Session()
                 try:
-                    self.runs_on_without_it(session, program, module if broken else None)
+                    self.runs_on_without_it(session, program, name, module if broken else None)
                 finally:
                     session.stop()
 
-    def runs_on_without_it(self, session, program, broken):
+    def runs_on_without_it(self, session, program, name, broken):
         running = session.start_program(program)
         said = wait_for(lambda: session.said().endswith("\n") and session.said(),
                         "the program saying that accessibility is unavailable")
-        self.assertRegex(said, r"^ranquil: accessibility is unavailable: .*ranquil-atk\.so")
+        self.assertRegex(said, r"^ranquil: accessibility is unavailable: .*%s" % re.escape(name))
         if broken:
             self.assertIn(broken, said, "why the module there cannot be loaded")
         session.type("Zoe")
@@ -611,6 +632,8 @@ class NoModule(unittest.TestCase):
         self.assertEqual(session.said(), said, "said once, in one line")
         self.assertEqual(said.count("\n"), 1, said)
         self.assertEqual(bridge_libraries(running.pid), [])
+        if name == "ranquil-a11y-watch.so":
+            self.assertEqual(bridge_libraries(running.pid, WATCH_LIBRARIES), [])
         quits_on_keys(self, session, running)
 
 
@@ -624,6 +647,31 @@ class NoAccessibilityBus(unittest.TestCase):
                             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus")
         self.assertIn("false", owner)
+        quits_on_keys(self, session, program)
+
+
+class NoSessionBus(unittest.TestCase):
+    """The program links neither libdbus nor the bridge's libraries, and with
+    no session bus to ask it never loads libdbus: its start is as it was
+    before it had a bridge."""
+
+    def test_the_program_never_loads_libdbus(self):
+        needed = subprocess.run(["readelf", "-d", PROGRAM], capture_output=True, text=True,
+                                check=True).stdout
+        linked = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", needed)
+        self.assertIn("libfltk.so.1.3", linked)
+        self.assertEqual([n for n in linked if n.startswith(BRIDGE_LIBRARIES + WATCH_LIBRARIES)],
+                         [])
+
+        session = Session(session_bus=False)
+        self.addCleanup(session.stop)
+        program = session.start_program()
+        session.type("Zoe")
+        session.key("Return")
+        time.sleep(0.5)  # well after the first frame, when a bus would be asked
+        self.assertIsNone(program.poll(), "the program runs on")
+        self.assertEqual(bridge_libraries(program.pid, BRIDGE_LIBRARIES + WATCH_LIBRARIES), [])
+        self.assertEqual(session.said(), "")
         quits_on_keys(self, session, program)
 
 

@@ -21,6 +21,7 @@ APP_ID = "org.example.ranquil"
 ICON_SIDES = (16, 24, 32, 48, 64, 128, 256)
 INSTALLED = sorted(
     ["bin/ranquil",
+     "MODULE_DIR/ranquil-a11y-watch.so",
      "MODULE_DIR/ranquil-atk.so",
      "share/applications/%s.desktop" % APP_ID,
      "share/metainfo/%s.metainfo.xml" % APP_ID,
@@ -36,13 +37,15 @@ import bridge_test  # noqa: E402  (an X server, a session bus and an accessibili
 
 def loads_its_module(case, prefix):
     """With accessibility on, the program where it is installed loads the
-    bridge's module from where that is installed."""
-    module = os.path.realpath(os.path.join(prefix, MODULE_DIR, "ranquil-atk.so"))
+    session-bus watch's module and the bridge's from where they are
+    installed."""
+    modules = {os.path.realpath(os.path.join(prefix, MODULE_DIR, name))
+               for name in ("ranquil-a11y-watch.so", "ranquil-atk.so")}
     session = bridge_test.Session()
     try:
         program = session.start_program(os.path.join(prefix, "bin", "ranquil"))
-        bridge_test.wait_for(lambda: module in bridge_test.mapped(program.pid),
-                             "the bridge's module loaded")
+        bridge_test.wait_for(lambda: modules <= bridge_test.mapped(program.pid),
+                             "the watch's and the bridge's modules loaded")
         case.assertEqual(session.said(), "")
     finally:
         session.stop()
@@ -167,9 +170,9 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("Package: ranquil\n", fields)
         self.assertIn("Version: %s\n" % VERSION, fields)
         depends = re.search(r"Depends: (.*)", fields).group(1)
-        # The accessibility module's libraries too: the bridge can start where it is installed.
+        # The accessibility modules' libraries too: the bridge can start where it is installed.
         for library in ("libc6", "libfltk1.3", "libx11-6", "libfontconfig1", "libstdc++6",
-                        "libatk1.0-0", "libatk-bridge2.0-0", "libglib2.0-0"):
+                        "libdbus-1-3", "libatk1.0-0", "libatk-bridge2.0-0", "libglib2.0-0"):
             self.assertRegex(depends, r"(^|, )%s( \(>= [^)]+\))?(,|$)" % re.escape(library))
         listed = sorted(re.sub(r"^\./usr/", "", line.split()[-1])
                         for line in run("dpkg-deb", "-c", self.deb, check=True).stdout.splitlines()
