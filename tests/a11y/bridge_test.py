@@ -79,9 +79,12 @@ class Session:
         if not session_bus:
             return
 
+        # The session bus in the session's own home and runtime folder, so
+        # that what it starts on demand shares nothing with other sessions.
         read_end, write_end = os.pipe()
         self.session_bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                        "--print-address=%d" % write_end], pass_fds=(write_end,))
+                                        "--print-address=%d" % write_end], pass_fds=(write_end,),
+                                       env=self.env)
         os.close(write_end)
         address = read_line(read_end)
         if not address:
@@ -94,6 +97,12 @@ class Session:
             raise RuntimeError("at-spi-bus-launcher is not installed (package at-spi2-core)")
         self.launcher = self._spawn([launcher, "--launch-immediately",
                                      "--a11y=%d" % (1 if accessibility else 0)], env=self.env)
+        # Asked only once the launcher has its name: a question before that
+        # would have the session bus start a second launcher of its own.
+        wait_for(lambda: "true" in self.run(
+            "dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus",
+            check=False), "the accessibility bus's launcher")
         self.a11y_address = wait_for(lambda: self.bus_address(), "the accessibility bus")
         if accessibility:
             # The registry up before the program, as on a desktop after login.
