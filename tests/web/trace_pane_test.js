@@ -40,8 +40,21 @@ async function shown(page) {
     return text ? text.replace(/\n$/, '').split('\n') : [];
 }
 
-function waitForLine(page, part) {
-    return page.waitForFunction((p) => document.querySelector('.trace-lines').textContent.includes(p), part);
+/* A line that never comes fails with what the pane says and its last lines, so that the reason shows. */
+async function waitForLine(page, part) {
+    try {
+        await page.waitForFunction((p) => document.querySelector('.trace-lines').textContent.includes(p), part);
+    } catch (error) {
+        const seen = await page.evaluate(() => ({
+            status: document.querySelector('.trace-status').textContent,
+            last: document.querySelector('.trace-lines').textContent.split('\n').slice(-8),
+            state: window.ranquil.state().waiting,
+        }));
+        error.message += '\nwaiting for a line with ' + JSON.stringify(part) + '; the pane says ' +
+            JSON.stringify(seen.status) + ', the program ' + (seen.state ? 'waits' : 'runs') +
+            ', the last lines:\n' + seen.last.join('\n');
+        throw error;
+    }
 }
 
 /* The program has taken every key and waits again, and the pane has had a frame to show what came. */
