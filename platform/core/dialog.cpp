@@ -862,9 +862,8 @@ LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     INT_PTR answer = 0;
     if (procedure)
     {
-        answer = __builtin_expect(listening.trace, false)
-                     ? TraceProcedure(this, msg, wParam, lParam)
-                     : procedure(this, msg, wParam, lParam);
+        answer = TraceListens() ? TraceProcedure(this, msg, wParam, lParam)
+                                : procedure(this, msg, wParam, lParam);
     }
     if (!IsLiveWindow(this))
     {
@@ -963,7 +962,7 @@ static BOOL EndDialogNow(HWND hDlg, INT_PTR nResult)
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
                                DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
-    if (__builtin_expect(listening.trace, false))
+    if (TraceListens())
     {
         return Traced(
             "DialogBoxParamA", -1,
@@ -983,7 +982,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
 {
-    if (__builtin_expect(listening.trace, false))
+    if (TraceListens())
     {
         return Traced(
             "EndDialog", -1, [&] { return tr::Window(hDlg) + ", " + tr::Int(nResult); },

@@ -94,6 +94,12 @@ struct Listening
 };
 inline Listening listening;
 
+/* Whether a trace listens: seldom, so the test is laid out for no. */
+inline bool TraceListens()
+{
+    return __builtin_expect(listening.trace, false);
+}
+
 /* The message path with a listener: counts, traces, then delivers. */
 LRESULT DeliverObserved(Window *window, UINT msg, WPARAM wParam, LPARAM lParam);
 

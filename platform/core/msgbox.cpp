@@ -193,7 +193,7 @@ static int MessageBoxNow(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
-    if (__builtin_expect(listening.trace, false))
+    if (TraceListens())
     {
         return Traced(
             "MessageBoxA", -1,

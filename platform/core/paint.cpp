@@ -224,7 +224,7 @@ static HGDIOBJ GetStockObjectNow(int i)
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
 {
-    if (__builtin_expect(listening.trace, false))
+    if (TraceListens())
     {
         return Traced(
             "SetBkColor", -1, [&] { return tr::DeviceContext(hdc) + ", " + tr::ColorValue(color); },
@@ -236,7 +236,7 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
 {
-    if (__builtin_expect(listening.trace, false))
+    if (TraceListens())
     {
         return Traced(
             "SetTextColor", -1,
@@ -249,7 +249,7 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
 
 int WINAPI SetBkMode(HDC hdc, int mode)
 {
-    if (__builtin_expect(listening.trace, false))
+    if (TraceListens())
     {
         return Traced(
             "SetBkMode", -1, [&] { return tr::DeviceContext(hdc) + ", " + ModeName(mode); },
@@ -260,7 +260,7 @@ int WINAPI SetBkMode(HDC hdc, int mode)
 
 HGDIOBJ WINAPI GetStockObject(int i)
 {
-    if (__builtin_expect(listening.trace, false))
+    if (TraceListens())
     {
         return Traced(
             "GetStockObject", -1, [&] { return tr::StockName(i); },

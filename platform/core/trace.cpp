@@ -177,6 +177,13 @@ std::string Bool(long long value)
     return value == TRUE ? "TRUE" : value == FALSE ? "FALSE" : Number(value);
 }
 
+std::string CheckState(long long value)
+{
+    return value == BST_CHECKED     ? "BST_CHECKED"
+           : value == BST_UNCHECKED ? "BST_UNCHECKED"
+                                    : Number(value);
+}
+
 const std::string *Find(const std::map<int, std::string> &table, int value)
 {
     auto it = table.find(value);
@@ -443,7 +450,6 @@ std::string Parameters(HWND to, UINT msg, WPARAM w, LPARAM l)
         return DcHandle(w) + ", " + Handle((HWND)l);
     case WM_SETTEXT:
     case EM_REPLACESEL:
-        return Number((long long)w) + ", " + text(l);
     case LB_ADDSTRING:
         return Number((long long)w) + ", " + text(l);
     case LB_INSERTSTRING:
@@ -458,10 +464,7 @@ std::string Parameters(HWND to, UINT msg, WPARAM w, LPARAM l)
     case WM_ENABLE:
         return Bool((long long)w) + ", " + Number((long long)l);
     case BM_SETCHECK:
-        return std::string(w == BST_CHECKED     ? "BST_CHECKED"
-                           : w == BST_UNCHECKED ? "BST_UNCHECKED"
-                                                : Number((long long)w)) +
-               ", " + Number((long long)l);
+        return CheckState((long long)w) + ", " + Number((long long)l);
     case EM_SETSEL:
     case LB_SETCURSEL:
     case LB_DELETESTRING:
@@ -509,7 +512,7 @@ std::string MessageResult(UINT msg, LPARAM l, LRESULT r)
         }
         break;
     case BM_GETCHECK:
-        return r == BST_CHECKED ? "BST_CHECKED" : r == BST_UNCHECKED ? "BST_UNCHECKED" : Number(r);
+        return CheckState(r);
     case WM_SETTEXT:
         return Bool(r);
     case WM_CTLCOLORMSGBOX:
@@ -1003,7 +1006,7 @@ void StopTrace()
 
 bool Tracing()
 {
-    return listening.trace;
+    return TraceListens();
 }
 
 void TraceNote(const std::string &text)

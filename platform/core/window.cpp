@@ -555,11 +555,9 @@ static BOOL CheckRadioButtonNow(HWND hDlg, int nIDFirstButton, int nIDLastButton
 /* The user interface library. Each call made while a trace runs is shown
  * by its arguments and result; else it is the plain call. */
 
-#define TRACING __builtin_expect(listening.trace, false)
-
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "SendMessageA", TraceIdOf(hWnd),
@@ -572,7 +570,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "GetDlgItem", nIDDlgItem & 0xFFFF,
@@ -615,7 +613,7 @@ LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM w
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "EnableWindow", TraceIdOf(hWnd),
@@ -628,7 +626,7 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
 BOOL WINAPI IsWindowEnabled(HWND hWnd)
 {
     auto body = [&]() -> BOOL { return LiveWindow(hWnd) && hWnd->Enabled(); };
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "IsWindowEnabled", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); }, body,
@@ -639,7 +637,7 @@ BOOL WINAPI IsWindowEnabled(HWND hWnd)
 
 BOOL WINAPI IsWindow(HWND hWnd)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "IsWindow", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
@@ -650,7 +648,7 @@ BOOL WINAPI IsWindow(HWND hWnd)
 
 HWND WINAPI SetFocus(HWND hWnd)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "SetFocus", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
@@ -665,7 +663,7 @@ HWND WINAPI GetFocus(void)
         Dialog *active = ActiveWindow();
         return active ? active->focus : nullptr;
     };
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "GetFocus", -1, [] { return std::string(); }, body,
@@ -677,7 +675,7 @@ HWND WINAPI GetFocus(void)
 int WINAPI GetDlgCtrlID(HWND hWnd)
 {
     auto body = [&] { return LiveWindow(hWnd) && hWnd->parent ? hWnd->id : 0; };
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "GetDlgCtrlID", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); }, body,
@@ -688,7 +686,7 @@ int WINAPI GetDlgCtrlID(HWND hWnd)
 
 HWND WINAPI GetParent(HWND hWnd)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "GetParent", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
@@ -700,7 +698,7 @@ HWND WINAPI GetParent(HWND hWnd)
 BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
 {
     auto body = [&] { return (BOOL)Send(hWnd, WM_SETTEXT, 0, (LPARAM)lpString); };
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "SetWindowTextA", TraceIdOf(hWnd),
@@ -712,7 +710,7 @@ BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
 
 int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "GetWindowTextA", TraceIdOf(hWnd),
@@ -728,7 +726,7 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
 
 UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "GetDlgItemTextA", nIDDlgItem & 0xFFFF,
@@ -750,7 +748,7 @@ BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
         HWND item = FindItem(hDlg, nIDDlgItem);
         return (BOOL)Send(item, WM_SETTEXT, 0, (LPARAM)lpString);
     };
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "SetDlgItemTextA", nIDDlgItem & 0xFFFF,
@@ -765,7 +763,7 @@ BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
 
 BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "CheckDlgButton", nIDButton & 0xFFFF,
@@ -784,7 +782,7 @@ BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
 UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton)
 {
     auto body = [&] { return (UINT)Send(FindItem(hDlg, nIDButton), BM_GETCHECK, 0, 0); };
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "IsDlgButtonChecked", nIDButton & 0xFFFF,
@@ -797,7 +795,7 @@ UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton)
 
 BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
 {
-    if (TRACING)
+    if (TraceListens())
     {
         return Traced(
             "CheckRadioButton", nIDCheckButton & 0xFFFF,

@@ -103,19 +103,18 @@ void SayUnavailable(const std::string &why)
     std::fprintf(stderr, "ranquil: accessibility is unavailable: %s\n", why.c_str());
 }
 
-} // namespace
-
 bool SaysNo()
 {
     const char *no = std::getenv("NO_AT_BRIDGE");
     return no && std::strcmp(no, "1") == 0;
 }
 
+} // namespace
+
 /* The watch's module, running, on the toolkit's wait: what it heard so far. */
 struct AccessBridge::Watch
 {
-    ranquil_a11y_watch *running = nullptr;
-    int fd = -1; /* running's, as the toolkit waits for it */
+    ranquil_a11y_watch *running = nullptr; /* the toolkit waits on its descriptor */
     bool turnedOn = false;
 
     ~Watch()
@@ -127,8 +126,7 @@ struct AccessBridge::Watch
     {
         if (running)
         {
-            Fl::remove_fd(fd);
-            fd = -1;
+            Fl::remove_fd(running->fd);
             running->close(running);
             running = nullptr;
         }
@@ -156,9 +154,8 @@ bool AccessBridge::Watch::Open()
     {
         return false;
     }
-    fd = running->fd;
-    Fl::add_fd(fd, FL_READ, Readable, this);
-    Readable(fd, this); /* what came in while the questions went out */
+    Fl::add_fd(running->fd, FL_READ, Readable, this);
+    Readable(running->fd, this); /* what came in while the questions went out */
     return true;
 }
 

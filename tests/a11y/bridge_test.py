@@ -35,18 +35,6 @@ def wait_for(condition, what, timeout=20.0):
     return desktop_test.wait_for(condition, what, timeout)
 
 
-def read_line(fd):
-    """The first line written to a pipe (a bus address)."""
-    data = b""
-    with os.fdopen(fd, "rb") as pipe:
-        while not data.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            data += chunk
-    return data.decode().strip()
-
-
 class Session:
     """An X server, a session bus and an accessibility bus of our own (or no
     session bus at all: neither an address nor a socket to find one by)."""
@@ -86,7 +74,7 @@ class Session:
                                         "--print-address=%d" % write_end], pass_fds=(write_end,),
                                        env=self.env)
         os.close(write_end)
-        address = read_line(read_end)
+        address = desktop_test.read_line(read_end)
         if not address:
             raise RuntimeError("dbus-daemon did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address

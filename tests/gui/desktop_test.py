@@ -56,6 +56,18 @@ def wait_for(condition, what, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
+def read_line(fd):
+    """The first line written to a pipe (a display number, a bus address)."""
+    data = b""
+    with os.fdopen(fd, "rb") as pipe:
+        while not data.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            data += chunk
+    return data.decode().strip()
+
+
 class Desktop:
     """An Xvfb of our own, on the first free display number, whose screen
     has the platform's logical 96 dots per inch unless told otherwise."""
@@ -68,18 +80,12 @@ class Desktop:
              "%dx%dx24" % (width, height), "-dpi", str(dpi), "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
+        number = read_line(read_end)
+        if not number:
             self.server.kill()
             self.server.wait()
             raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
+        self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def run(self, *args, check=True):
