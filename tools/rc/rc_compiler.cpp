@@ -172,17 +172,17 @@ std::u16string Widen(const std::string &bytes)
     return wide;
 }
 
-std::u16string Capitals(const std::string &bytes)
+/* Names are kept in capitals, as windres keeps them. */
+std::u16string Capitals(std::u16string text)
 {
-    std::string upper = bytes;
-    for (char &c : upper)
+    for (char16_t &c : text)
     {
-        if (c >= 'a' && c <= 'z')
+        if (c >= u'a' && c <= u'z')
         {
-            c = static_cast<char>(c - 'a' + 'A');
+            c = static_cast<char16_t>(c - u'a' + u'A');
         }
     }
-    return Widen(upper);
+    return text;
 }
 
 /* The parts of a control that its statement gives, before they are written. */
@@ -377,18 +377,18 @@ class Parser
         }
     }
 
-    std::string String()
+    std::u16string String()
     {
         if (Peek().kind != TokenKind::string)
         {
             Expected("a string");
             return {};
         }
-        std::string text = Take().text;
+        std::u16string text = Take().units;
         // Strings written side by side are one string.
         while (Peek().kind == TokenKind::string)
         {
-            text += Take().text;
+            text += Take().units;
         }
         return text;
     }
@@ -507,22 +507,42 @@ class Parser
     /*
      * A style: terms joined by '|', each of which sets its bits, or clears
      * them when written NOT term; starting from what the statement implies.
+     * A term is a number (a macro's, usually) or an expression in
+     * parentheses, as windres has it: "A & ~B" must be written "(A & ~B)".
      */
     uint32_t Style(uint32_t start)
     {
         uint32_t style = start;
         do
         {
-            if (TakeKeyword("NOT"))
-            {
-                style &= ~BinaryFrom(1);
-            }
-            else
-            {
-                style |= BinaryFrom(1);
-            }
+            const bool clear = TakeKeyword("NOT");
+            const uint32_t term = StyleTerm();
+            style = clear ? style & ~term : style | term;
         } while (!failed_ && TakePunct('|'));
         return style;
+    }
+
+    uint32_t StyleTerm()
+    {
+        const bool valid = Peek().kind == TokenKind::number || IsPunct(Peek(), '(');
+        const Token &first = Peek();
+        if (!valid && (IsPunct(first, '-') || IsPunct(first, '~')))
+        {
+            StyleExpressionError(first);
+            return 0;
+        }
+        const uint32_t value = Unary(); // says what was found when no number is there
+        if (!failed_ && Precedence(Peek()) > 0)
+        {
+            StyleExpressionError(Peek());
+        }
+        return value;
+    }
+
+    void StyleExpressionError(const Token &op)
+    {
+        Error(op.where, "a style is numbers joined by '|' (or NOT): put an expression with '" +
+                            op.text + "' in parentheses");
     }
 
     // --- statements ---
@@ -585,7 +605,8 @@ class Parser
         if (t.kind == TokenKind::name || t.kind == TokenKind::string)
         {
             id.isNumber = false;
-            id.name = Capitals(Take().text);
+            id.name = Capitals(t.kind == TokenKind::name ? Widen(t.text) : t.units);
+            Take();
             return id;
         }
         if (t.kind == TokenKind::number || IsPunct(t, '(') || IsPunct(t, '-') || IsPunct(t, '~'))
@@ -677,12 +698,12 @@ class Parser
         uint32_t style = kPopup | kBorder | kSysMenu;
         uint32_t exStyle = 0;
         bool hasCaption = false, hasFont = false;
-        std::string caption;
+        std::u16string caption;
         Id menu, windowClass;
         bool hasMenu = false, hasClass = false;
         uint16_t pointSize = 0, weight = 0;
         uint8_t italic = 0, charset = 1;
-        std::string face;
+        std::u16string face;
         uint16_t language = language_;
         uint32_t version = 0, characteristics = 0;
         for (;;)
@@ -693,7 +714,7 @@ class Parser
             }
             else if (TakeKeyword("EXSTYLE"))
             {
-                exStyle = Style(0);
+                exStyle = Expression();
             }
             else if (TakeKeyword("CAPTION"))
             {
@@ -797,7 +818,7 @@ class Parser
         out.U16(cy);
         WriteOptionalId(out, hasMenu, menu);
         WriteOptionalId(out, hasClass, windowClass);
-        out.Text(Widen(caption));
+        out.Text(caption);
         if (hasFont)
         {
             out.U16(pointSize);
@@ -807,7 +828,7 @@ class Parser
                 out.U8(italic);
                 out.U8(charset);
             }
-            out.Text(Widen(face));
+            out.Text(face);
         }
         for (const Control &c : controls)
         {
@@ -865,8 +886,8 @@ class Parser
         if (Peek().kind == TokenKind::string)
         {
             id.isNumber = false;
-            const std::string text = String();
-            id.name = isName ? Capitals(text) : Widen(text);
+            const std::u16string text = String();
+            id.name = isName ? Capitals(text) : text;
             return id;
         }
         id.number = static_cast<uint16_t>(Expression());
@@ -1001,7 +1022,7 @@ class Parser
 
     struct MenuItem
     {
-        std::string text;
+        std::u16string text;
         bool popup = false;
         bool separator = false;
         uint32_t id = 0, type = 0, state = 0, helpId = 0;
@@ -1165,7 +1186,7 @@ class Parser
             {
                 out.U16(item.id & 0xFFFF);
             }
-            out.Text(Widen(item.text));
+            out.Text(item.text);
             if (item.popup)
             {
                 WriteMenuItems(out, item.items);
@@ -1188,7 +1209,7 @@ class Parser
                 flags |= 0x80;
             }
             out.U16(flags);
-            out.Text(Widen(item.text));
+            out.Text(item.text);
             if (item.popup)
             {
                 out.Align4();
@@ -1230,7 +1251,7 @@ class Parser
             const Location at = Peek().where;
             const uint16_t id = static_cast<uint16_t>(Expression());
             TakePunct(',');
-            const std::u16string text = Widen(String());
+            const std::u16string text = String();
             if (failed_)
             {
                 return;
@@ -1424,12 +1445,12 @@ class Parser
                 return;
             }
             const Location at = Peek().where;
-            const std::string blockName = String();
-            if (blockName == "StringFileInfo")
+            const std::u16string blockName = String();
+            if (blockName == u"StringFileInfo")
             {
                 StringFileInfo(out);
             }
-            else if (blockName == "VarFileInfo")
+            else if (blockName == u"VarFileInfo")
             {
                 VarFileInfo(out);
             }
@@ -1494,7 +1515,7 @@ class Parser
                 Expected("BLOCK (a language's strings, such as \"040904E4\") or END");
                 return;
             }
-            const size_t table = BeginNode(out, 1, Widen(String()));
+            const size_t table = BeginNode(out, 1, String());
             Begin();
             while (!failed_ && !AtEnd())
             {
@@ -1503,9 +1524,9 @@ class Parser
                     Expected("VALUE or END");
                     return;
                 }
-                const std::u16string key = Widen(String());
+                const std::u16string key = String();
                 Comma();
-                const std::u16string value = Widen(String());
+                const std::u16string value = String();
                 const size_t node = BeginNode(out, 1, key);
                 out.Put16At(node + 2, static_cast<unsigned>(value.size() + 1));
                 out.Text(value);
@@ -1529,7 +1550,7 @@ class Parser
                 Expected("VALUE or END");
                 return;
             }
-            const size_t node = BeginNode(out, 0, Widen(String()));
+            const size_t node = BeginNode(out, 0, String());
             const size_t valueStart = out.Size();
             while (!failed_ && TakePunct(','))
             {

@@ -6,6 +6,8 @@
 
 #include "rc_lexer.h"
 
+#include "text/codepage.h"
+
 #include <cctype>
 
 namespace ranquil::rc
@@ -282,12 +284,16 @@ class Lexer
         token.text = std::string(text_.substr(start, pos_ - start));
     }
 
-    /* A string: "" stands for one quote; the C escapes are resolved to bytes. */
+    /*
+     * A string: "" stands for one quote, and the C escapes are resolved as
+     * windres resolves them: \x takes two hexadecimal digits (four in a wide
+     * string), an octal escape three; an escape that it does not know stays
+     * as written, with a warning.
+     */
     void String(Token &token)
     {
         token.kind = TokenKind::string;
         ++pos_; // the opening quote
-        std::string bytes;
         for (;;)
         {
             if (pos_ >= text_.size() || text_[pos_] == '\n')
@@ -300,76 +306,94 @@ class Lexer
             {
                 if (pos_ < text_.size() && text_[pos_] == '"')
                 {
-                    bytes += '"';
+                    Put(token, '"');
                     ++pos_;
                     continue;
                 }
                 break;
             }
-            if (c != '\\')
+            if (c == '\\')
             {
-                bytes += c;
-                continue;
+                Escape(token);
             }
-            Escape(bytes);
-            if (!result_.ok)
+            else
             {
-                return;
+                Put(token, static_cast<unsigned char>(c));
             }
         }
-        token.text = std::move(bytes);
     }
 
-    void Escape(std::string &bytes)
+    /* A character of a string: a byte of the script, read as windows-1252. */
+    static void Put(Token &token, unsigned char byte)
     {
+        token.text += static_cast<char>(byte);
+        token.units += text::AnsiCharToUnicode(byte);
+    }
+
+    /* A character given by its number: in a wide string, the character itself. */
+    static void PutNumber(Token &token, unsigned value)
+    {
+        if (token.wide)
+        {
+            token.text += value < 0x100 ? static_cast<char>(value) : '?';
+            token.units += static_cast<char16_t>(value);
+        }
+        else
+        {
+            Put(token, static_cast<unsigned char>(value));
+        }
+    }
+
+    void Escape(Token &token)
+    {
+        const Location where = Here();
         if (pos_ >= text_.size() || text_[pos_] == '\n')
         {
-            bytes += '\\';
+            Put(token, '\\');
             return;
         }
         const char e = text_[pos_++];
         switch (e)
         {
         case 'n':
-            bytes += '\n';
+            Put(token, '\n');
             return;
         case 't':
-            bytes += '\t';
+            Put(token, '\t');
             return;
         case 'r':
-            bytes += '\r';
+            Put(token, '\r');
             return;
-        case 'a':
-            bytes += '\a';
-            return;
+        case 'a': // windres writes \a as a backspace, like \b
         case 'b':
-            bytes += '\b';
+            Put(token, '\b');
             return;
         case 'f':
-            bytes += '\f';
+            Put(token, '\f');
             return;
         case 'v':
-            bytes += '\v';
+            Put(token, '\v');
             return;
         case '\\':
+            Put(token, '\\');
+            return;
         case '"':
-        case '\'':
-        case '?':
-            bytes += e;
+            result_.warnings.emplace_back(where, "use \"\" to put \" in a string");
+            Put(token, '"');
             return;
         case 'x':
         case 'X': {
             unsigned value = 0;
-            int digits = 0;
-            while (pos_ < text_.size() && digits < 2 &&
-                   std::isxdigit(static_cast<unsigned char>(text_[pos_])))
+            const int most = token.wide ? 4 : 2;
+            for (int digits = 0; digits < most && pos_ < text_.size() &&
+                                 std::isxdigit(static_cast<unsigned char>(text_[pos_]));
+                 ++digits)
             {
                 const char d =
                     static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_++])));
                 value = value * 16 + static_cast<unsigned>(d <= '9' ? d - '0' : d - 'a' + 10);
-                ++digits;
             }
-            bytes += static_cast<char>(value);
+            PutNumber(token, value);
             return;
         }
         default:
@@ -384,11 +408,13 @@ class Lexer
             {
                 value = value * 8 + static_cast<unsigned>(text_[pos_++] - '0');
             }
-            bytes += static_cast<char>(value & 0xFF);
+            PutNumber(token, value);
             return;
         }
-        bytes += '\\';
-        bytes += e;
+        result_.warnings.emplace_back(where, std::string("unknown escape sequence '\\") + e +
+                                                 "' kept as it is");
+        Put(token, '\\');
+        Put(token, static_cast<unsigned char>(e));
     }
 
     std::string_view text_;

@@ -34,9 +34,10 @@ enum class TokenKind
 struct Token
 {
     TokenKind kind = TokenKind::end;
-    std::string text;   // as written; for a string, its resolved bytes
-    uint32_t value = 0; // a number's value
-    bool wide = false;  // a string written L"..."
+    std::string text;     // as written; for a string, its bytes (escapes resolved)
+    std::u16string units; // a string's characters, the script read as windows-1252
+    uint32_t value = 0;   // a number's value
+    bool wide = false;    // a string written L"..."
     Location where;
 };
 
