@@ -16,6 +16,7 @@
 #include "text/codepage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -257,7 +258,13 @@ class Parser
     }
 
     std::vector<Diagnostic> diagnostics;
+    std::vector<Location> places; // of the diagnostics, in the preprocessed text
     std::vector<Resource> resources;
+
+    const std::vector<Token> &Tokens() const
+    {
+        return tokens_;
+    }
 
   private:
     // --- tokens ---
@@ -336,6 +343,7 @@ class Parser
         d.column = where.column;
         d.message = message;
         diagnostics.push_back(std::move(d));
+        places.push_back(where);
     }
 
     void Expected(const std::string &what)
@@ -1602,6 +1610,174 @@ Diagnostic MakeDiagnostic(Severity severity, const Location &where, const std::s
     return d;
 }
 
+/*
+ * The preprocessor gathers the blanks between tokens into one, so that a
+ * token's column in its output is not always its column in the file. The
+ * mapper finds the tokens of the line again in the original line (read
+ * through Options::readFile), passing over those that a macro brought, and
+ * gives the column of the diagnostic's token there, or of the macro that
+ * brought it. Without the original file the column is the preprocessed one.
+ */
+class ColumnMapper
+{
+  public:
+    ColumnMapper(std::string_view preprocessed, const std::vector<Token> &tokens,
+                 const Options &options)
+        : preprocessed_(preprocessed), tokens_(tokens), options_(options)
+    {
+    }
+
+    int Column(const Location &where)
+    {
+        const std::string *line = where.file ? OriginalLine(*where.file, where.line) : nullptr;
+        if (!line)
+        {
+            return where.column;
+        }
+        // from: where the search goes on; macro: the name of the macro whose expansion
+        // the last tokens were, which stands in the line for all of them.
+        size_t from = 0;
+        size_t macro = std::string::npos;
+        std::string_view spelling;
+        for (const Token &t : tokens_)
+        {
+            if (t.kind == TokenKind::end || t.where.offset > where.offset)
+            {
+                break;
+            }
+            if (t.where.lineStart != where.lineStart)
+            {
+                continue;
+            }
+            const std::string_view raw = preprocessed_.substr(t.where.offset, t.length);
+            if (t.where.offset == where.offset)
+            {
+                spelling = raw;
+                break;
+            }
+            const size_t found = Find(*line, raw, from);
+            if (found != std::string::npos)
+            {
+                from = found + raw.size();
+                macro = std::string::npos;
+            }
+            else if (macro == std::string::npos)
+            {
+                macro = SkipName(*line, from);
+            }
+        }
+        if (spelling.empty() && where.offset < preprocessed_.size() &&
+            preprocessed_[where.offset] != '\n')
+        {
+            spelling = preprocessed_.substr(where.offset, 1);
+        }
+        size_t found = spelling.empty() ? std::string::npos : Find(*line, spelling, from);
+        if (found == std::string::npos)
+        {
+            // Brought by a macro: the next name on the line, or else the macro of the
+            // tokens before (whose expansion this token ends).
+            const size_t next = line->find_first_not_of(" \t", from);
+            const bool nameNext =
+                next != std::string::npos &&
+                (std::isalpha(static_cast<unsigned char>((*line)[next])) || (*line)[next] == '_');
+            found = nameNext || macro == std::string::npos ? SkipName(*line, from) : macro;
+        }
+        return static_cast<int>(found) + 1;
+    }
+
+  private:
+    static bool IsWordChar(char c)
+    {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    }
+
+    /* Passes the blanks and the name (a macro's) at `from`; returns where the name starts. */
+    static size_t SkipName(const std::string &line, size_t &from)
+    {
+        size_t at = line.find_first_not_of(" \t", from);
+        if (at == std::string::npos)
+        {
+            return line.size();
+        }
+        from = at;
+        while (from < line.size() && IsWordChar(line[from]))
+        {
+            ++from;
+        }
+        return at;
+    }
+
+    /* The spelling at a token's bounds: "1" is not found inside "IDC_1" or "10". */
+    static size_t Find(const std::string &line, std::string_view spelling, size_t from)
+    {
+        for (size_t at = line.find(spelling, from); at != std::string::npos;
+             at = line.find(spelling, at + 1))
+        {
+            const bool startOk =
+                !IsWordChar(spelling.front()) || at == 0 || !IsWordChar(line[at - 1]);
+            const size_t end = at + spelling.size();
+            const bool endOk =
+                !IsWordChar(spelling.back()) || end >= line.size() || !IsWordChar(line[end]);
+            if (startOk && endOk)
+            {
+                return at;
+            }
+        }
+        return std::string::npos;
+    }
+
+    const std::string *OriginalLine(const std::string &file, int line)
+    {
+        auto it = files_.find(file);
+        if (it == files_.end())
+        {
+            std::vector<std::string> lines;
+            if (options_.readFile)
+            {
+                if (const auto bytes = options_.readFile(file, file))
+                {
+                    std::string current;
+                    for (unsigned char c : *bytes)
+                    {
+                        if (c == '\n')
+                        {
+                            lines.push_back(std::move(current));
+                            current.clear();
+                        }
+                        else if (c != '\r')
+                        {
+                            current += static_cast<char>(c);
+                        }
+                    }
+                    lines.push_back(std::move(current));
+                }
+            }
+            it = files_.emplace(file, std::move(lines)).first;
+        }
+        if (line < 1 || static_cast<size_t>(line) > it->second.size())
+        {
+            return nullptr;
+        }
+        return &it->second[static_cast<size_t>(line) - 1];
+    }
+
+    std::string_view preprocessed_;
+    const std::vector<Token> &tokens_;
+    const Options &options_;
+    std::map<std::string, std::vector<std::string>> files_;
+};
+
+void PlaceColumns(Result &result, const std::vector<Location> &places,
+                  std::string_view preprocessed, const std::vector<Token> &tokens,
+                  const Options &options)
+{
+    ColumnMapper mapper(preprocessed, tokens, options);
+    for (size_t i = 0; i < places.size() && i < result.diagnostics.size(); ++i)
+    {
+        result.diagnostics[i].column = mapper.Column(places[i]);
+    }
+}
+
 } // namespace
 
 std::string format(const Diagnostic &d)
@@ -1620,21 +1796,27 @@ Result compile(std::string_view preprocessed, const Options &options)
 {
     Result result;
     LexResult lexed = Tokenize(preprocessed, options.inputName);
+    std::vector<Location> places;
     for (const auto &[where, message] : lexed.warnings)
     {
         result.diagnostics.push_back(
             MakeDiagnostic(Severity::warning, where, options.inputName, message));
+        places.push_back(where);
     }
     if (!lexed.ok)
     {
         result.diagnostics.push_back(
             MakeDiagnostic(Severity::error, lexed.errorAt, options.inputName, lexed.error));
+        places.push_back(lexed.errorAt);
+        PlaceColumns(result, places, preprocessed, lexed.tokens, options);
         return result;
     }
     Parser parser(std::move(lexed.tokens), options);
     const bool parsed = parser.Run();
     result.diagnostics.insert(result.diagnostics.end(), parser.diagnostics.begin(),
                               parser.diagnostics.end());
+    places.insert(places.end(), parser.places.begin(), parser.places.end());
+    PlaceColumns(result, places, preprocessed, parser.Tokens(), options);
     if (!parsed)
     {
         return result;
@@ -1654,6 +1836,8 @@ Result compile(std::string_view preprocessed, const Options &options)
             result.diagnostics.push_back(
                 MakeDiagnostic(Severity::error, b.where, options.inputName,
                                "a resource of this type, name and language is defined twice"));
+            places.push_back(b.where);
+            PlaceColumns(result, places, preprocessed, parser.Tokens(), options);
             return result;
         }
     }

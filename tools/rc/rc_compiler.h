@@ -19,6 +19,10 @@
  *                   given the name as written and the file whose statement
  *                   names it, returns the bytes, or std::nullopt when there
  *                   is no such file. Left empty, every such file is missing.
+ *                   It is also asked for the files that the line markers
+ *                   name (name and includingFile both the marker's), to
+ *                   place a diagnostic's column in the original line: the
+ *                   preprocessor gathers the blanks between tokens into one.
  *
  *   struct Diagnostic { severity, file, line, column, message }
  *       Where the problem is in the original file: line and column count

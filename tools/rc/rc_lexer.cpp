@@ -71,7 +71,7 @@ class Lexer
   private:
     Location Here() const
     {
-        return Location{file_, line_, static_cast<int>(pos_ - lineStart_) + 1};
+        return Location{file_, line_, static_cast<int>(pos_ - lineStart_) + 1, pos_, lineStart_};
     }
 
     void Fail(const Location &where, std::string message)
@@ -220,6 +220,7 @@ class Lexer
         }
         if (result_.ok)
         {
+            token.length = pos_ - token.where.offset;
             result_.tokens.push_back(std::move(token));
         }
     }

@@ -19,7 +19,9 @@ struct Location
 {
     std::shared_ptr<const std::string> file; // shared by the tokens of one file
     int line = 0;
-    int column = 0;
+    int column = 0;       // in the preprocessed line
+    size_t offset = 0;    // in the preprocessed text
+    size_t lineStart = 0; // the offset of the preprocessed line
 };
 
 enum class TokenKind
@@ -39,6 +41,7 @@ struct Token
     uint32_t value = 0;   // a number's value
     bool wide = false;    // a string written L"..."
     Location where;
+    size_t length = 0; // of its spelling in the preprocessed text
 };
 
 struct LexResult
