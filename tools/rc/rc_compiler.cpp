@@ -1634,14 +1634,16 @@ class ColumnMapper
         {
             return where.column;
         }
-        // from: where the search goes on; macro: the name of the macro whose expansion
-        // the last tokens were, which stands in the line for all of them.
+        // Each token of the preprocessed line is looked for where the original
+        // line goes on (past blanks and comments); one that is not there came
+        // from the macro that stands there, which then stands for the tokens
+        // after it too, up to the next one that is there.
         size_t from = 0;
         size_t macro = std::string::npos;
-        std::string_view spelling;
+        size_t preprocessedFrom = where.lineStart; // where the preprocessed line goes on
         for (const Token &t : tokens_)
         {
-            if (t.kind == TokenKind::end || t.where.offset > where.offset)
+            if (t.kind == TokenKind::end || t.where.offset >= where.offset)
             {
                 break;
             }
@@ -1650,39 +1652,48 @@ class ColumnMapper
                 continue;
             }
             const std::string_view raw = preprocessed_.substr(t.where.offset, t.length);
-            if (t.where.offset == where.offset)
+            const size_t at = NextThing(*line, from);
+            const bool inside = where.offset < t.where.offset + t.length;
+            if (StandsAt(*line, at, raw))
             {
-                spelling = raw;
-                break;
-            }
-            const size_t found = Find(*line, raw, from);
-            if (found != std::string::npos)
-            {
-                from = found + raw.size();
+                if (inside) // a warning about an escape inside a string, say
+                {
+                    return static_cast<int>(at + (where.offset - t.where.offset)) + 1;
+                }
+                from = at + raw.size();
                 macro = std::string::npos;
+                preprocessedFrom = t.where.offset + t.length;
+            }
+            else if (inside)
+            {
+                break;
             }
             else if (macro == std::string::npos)
             {
-                macro = SkipName(*line, from);
+                macro = at;
+                from = PastMacro(*line, at);
             }
         }
-        if (spelling.empty() && where.offset < preprocessed_.size() &&
-            preprocessed_[where.offset] != '\n')
+        const size_t at = NextThing(*line, from);
+        if (macro == std::string::npos)
         {
-            spelling = preprocessed_.substr(where.offset, 1);
+            // Within what the lexer was reading when it stopped ("08"): as far into it.
+            const size_t next = preprocessed_.find_first_not_of(" \t", preprocessedFrom);
+            if (next < where.offset && preprocessed_.find('\n', next) > where.offset &&
+                line->compare(at, where.offset - next,
+                              preprocessed_.substr(next, where.offset - next)) == 0)
+            {
+                return static_cast<int>(at + (where.offset - next)) + 1;
+            }
         }
-        size_t found = spelling.empty() ? std::string::npos : Find(*line, spelling, from);
-        if (found == std::string::npos)
+        const bool startsName =
+            at < line->size() &&
+            (std::isalpha(static_cast<unsigned char>((*line)[at])) || (*line)[at] == '_');
+        if (macro != std::string::npos && !startsName && !StandsAt(*line, at, Spelling(where)))
         {
-            // Brought by a macro: the next name on the line, or else the macro of the
-            // tokens before (whose expansion this token ends).
-            const size_t next = line->find_first_not_of(" \t", from);
-            const bool nameNext =
-                next != std::string::npos &&
-                (std::isalpha(static_cast<unsigned char>((*line)[next])) || (*line)[next] == '_');
-            found = nameNext || macro == std::string::npos ? SkipName(*line, from) : macro;
+            return static_cast<int>(macro) + 1; // the macro's expansion goes on here
         }
-        return static_cast<int>(found) + 1;
+        return static_cast<int>(std::min(at, line->size())) + 1;
     }
 
   private:
@@ -1691,39 +1702,78 @@ class ColumnMapper
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
     }
 
-    /* Passes the blanks and the name (a macro's) at `from`; returns where the name starts. */
-    static size_t SkipName(const std::string &line, size_t &from)
+    /* What the preprocessed text holds at a diagnostic's place: its token, or one character. */
+    std::string_view Spelling(const Location &where) const
     {
-        size_t at = line.find_first_not_of(" \t", from);
-        if (at == std::string::npos)
+        for (const Token &t : tokens_)
         {
-            return line.size();
-        }
-        from = at;
-        while (from < line.size() && IsWordChar(line[from]))
-        {
-            ++from;
-        }
-        return at;
-    }
-
-    /* The spelling at a token's bounds: "1" is not found inside "IDC_1" or "10". */
-    static size_t Find(const std::string &line, std::string_view spelling, size_t from)
-    {
-        for (size_t at = line.find(spelling, from); at != std::string::npos;
-             at = line.find(spelling, at + 1))
-        {
-            const bool startOk =
-                !IsWordChar(spelling.front()) || at == 0 || !IsWordChar(line[at - 1]);
-            const size_t end = at + spelling.size();
-            const bool endOk =
-                !IsWordChar(spelling.back()) || end >= line.size() || !IsWordChar(line[end]);
-            if (startOk && endOk)
+            if (t.where.offset == where.offset && t.kind != TokenKind::end)
             {
-                return at;
+                return preprocessed_.substr(t.where.offset, t.length);
             }
         }
-        return std::string::npos;
+        if (where.offset < preprocessed_.size() && preprocessed_[where.offset] != '\n')
+        {
+            return preprocessed_.substr(where.offset, 1);
+        }
+        return {};
+    }
+
+    /* Past blanks and comments from `from`. */
+    static size_t NextThing(const std::string &line, size_t from)
+    {
+        for (;;)
+        {
+            while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+            {
+                ++from;
+            }
+            if (line.compare(from, 2, "/*") != 0)
+            {
+                return from;
+            }
+            const size_t end = line.find("*/", from + 2);
+            from = end == std::string::npos ? line.size() : end + 2;
+        }
+    }
+
+    /* Whether the spelling stands at `at`, as a whole word when it is one ("1" not in "10"). */
+    static bool StandsAt(const std::string &line, size_t at, std::string_view spelling)
+    {
+        if (spelling.empty() || line.compare(at, spelling.size(), spelling) != 0)
+        {
+            return false;
+        }
+        const size_t end = at + spelling.size();
+        return !IsWordChar(spelling.back()) || end >= line.size() || !IsWordChar(line[end]);
+    }
+
+    /* Past a macro's name at `at`, and its arguments in parentheses when it has them. */
+    static size_t PastMacro(const std::string &line, size_t at)
+    {
+        size_t end = at;
+        while (end < line.size() && IsWordChar(line[end]))
+        {
+            ++end;
+        }
+        if (end == at)
+        {
+            return std::min(at + 1, line.size());
+        }
+        const size_t open = NextThing(line, end);
+        if (open < line.size() && line[open] == '(')
+        {
+            int depth = 0;
+            for (size_t i = open; i < line.size(); ++i)
+            {
+                depth += line[i] == '(' ? 1 : line[i] == ')' ? -1 : 0;
+                if (depth == 0)
+                {
+                    return i + 1;
+                }
+            }
+        }
+        return end;
     }
 
     const std::string *OriginalLine(const std::string &file, int line)

@@ -347,7 +347,9 @@ class Lexer
 
     void Escape(Token &token)
     {
-        const Location where = Here();
+        Location where = Here(); // at the backslash
+        --where.column;
+        --where.offset;
         if (pos_ >= text_.size() || text_[pos_] == '\n')
         {
             Put(token, '\\');
