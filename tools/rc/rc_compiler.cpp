@@ -710,7 +710,7 @@ class Parser
         Id menu, windowClass;
         bool hasMenu = false, hasClass = false;
         uint16_t pointSize = 0, weight = 0;
-        uint8_t italic = 0, charset = 1;
+        uint8_t italic = 0, charset = 0;
         std::u16string face;
         uint16_t language = language_;
         uint32_t version = 0, characteristics = 0;
@@ -718,7 +718,8 @@ class Parser
         {
             if (TakeKeyword("STYLE"))
             {
-                style = Style(0);
+                // The bits of a CAPTION or FONT before it stay, unless cleared with NOT.
+                style = Style((hasCaption ? kCaption : 0) | (hasFont ? kSetFont : 0));
             }
             else if (TakeKeyword("EXSTYLE"))
             {
@@ -728,6 +729,7 @@ class Parser
             {
                 caption = String();
                 hasCaption = true;
+                style |= kCaption;
             }
             else if (TakeKeyword("FONT"))
             {
@@ -735,6 +737,8 @@ class Parser
                 Comma();
                 face = String();
                 hasFont = true;
+                style |= kSetFont;
+                charset = 1; // unless given: the default character set
                 if (extended && TakePunct(','))
                 {
                     weight = static_cast<uint16_t>(Expression());
@@ -779,14 +783,6 @@ class Parser
                 return;
             }
         }
-        if (hasCaption)
-        {
-            style |= kCaption;
-        }
-        if (hasFont)
-        {
-            style |= kSetFont;
-        }
 
         std::vector<Control> controls;
         Begin();
@@ -827,7 +823,8 @@ class Parser
         WriteOptionalId(out, hasMenu, menu);
         WriteOptionalId(out, hasClass, windowClass);
         out.Text(caption);
-        if (hasFont)
+        // The font follows whenever the style says so, FONT or not (a size of 0, no name).
+        if (style & kSetFont)
         {
             out.U16(pointSize);
             if (extended)
