@@ -739,7 +739,11 @@ class Parser
                 hasFont = true;
                 style |= kSetFont;
                 charset = 1; // unless given: the default character set
-                if (extended && TakePunct(','))
+                if (!extended && IsPunct(Peek(), ','))
+                {
+                    Error(Peek().where, "a font's weight, italic and character set need DIALOGEX");
+                }
+                else if (extended && TakePunct(','))
                 {
                     weight = static_cast<uint16_t>(Expression());
                     if (TakePunct(','))
@@ -1029,7 +1033,6 @@ class Parser
     {
         std::u16string text;
         bool popup = false;
-        bool separator = false;
         uint32_t id = 0, type = 0, state = 0, helpId = 0;
         uint16_t options = 0; // MENU's flags
         std::vector<MenuItem> items;
@@ -1136,10 +1139,16 @@ class Parser
             Expected("MENUITEM, POPUP or END");
             return item;
         }
-        if (!extended && TakeKeyword("SEPARATOR"))
+        if (IsKeyword(Peek(), "SEPARATOR"))
         {
-            item.separator = true;
-            return item;
+            if (extended)
+            {
+                Error(Peek().where, "MENUEX has no MENUITEM SEPARATOR: write MENUITEM \"\", 0, "
+                                    "0x800 (the separator's type)");
+                return item;
+            }
+            Take();
+            return item; // a separator: no flags, id 0 and no text
         }
         item.text = String();
         if (extended)
@@ -1164,10 +1173,6 @@ class Parser
             {
                 return;
             }
-            if (IsPunct(Peek(), ','))
-            {
-                continue; // left out: 0
-            }
             *fields[i] = Expression();
         }
     }
@@ -1177,8 +1182,10 @@ class Parser
         for (size_t i = 0; i < items.size(); ++i)
         {
             const MenuItem &item = items[i];
+            // A pop-up without items is written as an item (of id 0), as windres writes it.
+            const bool popup = item.popup && !item.items.empty();
             uint16_t flags = item.options;
-            if (item.popup)
+            if (popup)
             {
                 flags |= 0x0010;
             }
@@ -1187,12 +1194,12 @@ class Parser
                 flags |= 0x0080;
             }
             out.U16(flags);
-            if (!item.popup)
+            if (!popup)
             {
                 out.U16(item.id & 0xFFFF);
             }
             out.Text(item.text);
-            if (item.popup)
+            if (popup)
             {
                 WriteMenuItems(out, item.items);
             }
@@ -1204,18 +1211,19 @@ class Parser
         for (size_t i = 0; i < items.size(); ++i)
         {
             const MenuItem &item = items[i];
+            const bool popup = item.popup && !item.items.empty(); // as in WriteMenuItems
             out.Align4();
             out.U32(item.type);
             out.U32(item.state);
             out.U32(item.id);
-            uint16_t flags = item.popup ? 0x01 : 0x00;
+            uint16_t flags = popup ? 0x01 : 0x00;
             if (i + 1 == items.size())
             {
                 flags |= 0x80;
             }
             out.U16(flags);
             out.Text(item.text);
-            if (item.popup)
+            if (popup)
             {
                 out.Align4();
                 out.U32(item.helpId);
@@ -1394,7 +1402,7 @@ class Parser
 
     void VersionInfo(const Id &name, const Location &where)
     {
-        const uint16_t flags = MemoryOptions(0);
+        const uint16_t flags = 0; // windres takes no memory options here, and writes none
         uint32_t fixed[13] = {0xFEEF04BD, 0x00010000};
         // fixed[2..5]: the file's and the product's versions; then mask, flags, os, type, subtype,
         // date.
@@ -1583,7 +1591,7 @@ void WriteEntry(Bytes &out, const Resource &r)
     header.IdOrText(r.type);
     header.IdOrText(r.name);
     header.Align4();
-    header.U32(0); // data version
+    header.U32(r.version); // the data version: windres writes the resource's version here too
     header.U16(r.flags);
     header.U16(r.language);
     header.U32(r.version);
