@@ -99,6 +99,8 @@ TEST(RcCompiler, ErrorsSayWhereAndWhat)
         {"1 VERSIONINFO\nBEGIN\n    BLOCK \"Other\"\n    BEGIN\n    END\nEND\n",
          "app.rc:3:11: error: expected the block \"StringFileInfo\" or \"VarFileInfo\""},
         {"#include <windows.h>\n", "app.rc:1:1: error: unexpected preprocessor directive"},
+        {"1 DIALOG 0, 0, 10, 10\nCAPTION \"cut\\0short\"\nBEGIN\nEND\n",
+         "app.rc:2:9: error: a NUL character (\\0) would end this text early"},
     };
     for (const ErrorCase &c : cases)
     {
@@ -159,7 +161,7 @@ TEST(RcCompiler, LineMarkersLeadBackToTheOriginalFiles)
 // What compiles has no errors and gives the file; warnings leave it whole.
 TEST(RcCompiler, WarningsLeaveTheResult)
 {
-    const std::string script = "STRINGTABLE\nBEGIN\n    1, \"a \\q b\"\nEND\n";
+    const std::string script = "STRINGTABLE\nBEGIN\n    1, \"a \\q b\\0\"\nEND\n";
     const Result result = compile(script, WithFiles({{"app.rc", script}}));
     ASSERT_TRUE(result.ok());
     EXPECT_FALSE(result.res.empty());

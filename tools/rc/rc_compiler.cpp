@@ -385,18 +385,29 @@ class Parser
         }
     }
 
-    std::u16string String()
+    /*
+     * A string; strings written side by side are one. Most texts of a
+     * resource end at their first NUL, so only a string table's (which are
+     * counted) may hold one: elsewhere "\0" would cut the text short and
+     * make what follows it unreadable.
+     */
+    std::u16string String(bool mayHoldNul = false)
     {
         if (Peek().kind != TokenKind::string)
         {
             Expected("a string");
             return {};
         }
+        const Location where = Peek().where;
         std::u16string text = Take().units;
-        // Strings written side by side are one string.
         while (Peek().kind == TokenKind::string)
         {
             text += Take().units;
+        }
+        if (!mayHoldNul && text.find(u'\0') != std::u16string::npos)
+        {
+            Error(where, "a NUL character (\\0) would end this text early: only a "
+                         "STRINGTABLE's texts may hold one");
         }
         return text;
     }
@@ -613,8 +624,12 @@ class Parser
         if (t.kind == TokenKind::name || t.kind == TokenKind::string)
         {
             id.isNumber = false;
-            id.name = Capitals(t.kind == TokenKind::name ? Widen(t.text) : t.units);
-            Take();
+            if (t.kind == TokenKind::string)
+            {
+                id.name = Capitals(String());
+                return id;
+            }
+            id.name = Capitals(Widen(Take().text));
             return id;
         }
         if (t.kind == TokenKind::number || IsPunct(t, '(') || IsPunct(t, '-') || IsPunct(t, '~'))
@@ -1264,7 +1279,7 @@ class Parser
             const Location at = Peek().where;
             const uint16_t id = static_cast<uint16_t>(Expression());
             TakePunct(',');
-            const std::u16string text = String();
+            const std::u16string text = String(true);
             if (failed_)
             {
                 return;
