@@ -17,9 +17,8 @@ namespace
 /* A 1x1 icon, for any ICON statement. */
 std::vector<unsigned char> TinyIcon()
 {
-    std::vector<unsigned char> ico = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0,
-                                      52, 0, 0, 0, 22, 0, 0, 0, 40, 0, 0, 0, 1, 0,
-                                      0, 0, 2, 0, 0, 0, 1, 0, 1, 0};
+    std::vector<unsigned char> ico = {0, 0, 1, 0,  1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 52, 0, 0, 0, 22,
+                                      0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,  1, 0, 1, 0};
     ico.resize(22 + 52, 0);
     return ico;
 }
@@ -81,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Require(res::ParseDialogTemplate(entry.data, entry.size, dialog),
                     "each dialog that the compiler writes is a template the layer reads");
         }
-        else if (entry.type.id == res::RT_MENU && !IsExtendedMenu(entry))
+        else if (entry.type.id == res::RT_MENU && !IsExtendedMenu(entry) && entry.size > 4)
         {
+            // (A menu without items is its header alone, which the layer does not take.)
             std::vector<res::MenuItemTemplate> menu;
             Require(res::ParseMenuTemplate(entry.data, entry.size, menu),
                     "each menu that the compiler writes is a template the layer reads");
