@@ -649,6 +649,28 @@ class Parser
         return static_cast<uint16_t>((sub << 10) | (primary & 0x3FF));
     }
 
+    /* The statements that a dialog and a string table may hold of their own, false if none. */
+    bool CommonStatement(uint16_t &language, uint32_t &version, uint32_t &characteristics)
+    {
+        if (TakeKeyword("LANGUAGE"))
+        {
+            language = Language();
+        }
+        else if (TakeKeyword("VERSION"))
+        {
+            version = Expression();
+        }
+        else if (TakeKeyword("CHARACTERISTICS"))
+        {
+            characteristics = Expression();
+        }
+        else
+        {
+            return false;
+        }
+        return true;
+    }
+
     uint16_t MemoryOptions(uint16_t flags)
     {
         for (;;)
@@ -781,19 +803,7 @@ class Parser
                 windowClass = ResourceName();
                 hasClass = true;
             }
-            else if (TakeKeyword("LANGUAGE"))
-            {
-                language = Language();
-            }
-            else if (TakeKeyword("VERSION"))
-            {
-                version = Expression();
-            }
-            else if (TakeKeyword("CHARACTERISTICS"))
-            {
-                characteristics = Expression();
-            }
-            else
+            else if (!CommonStatement(language, version, characteristics))
             {
                 break;
             }
@@ -1254,24 +1264,8 @@ class Parser
         const uint16_t flags = MemoryOptions(kMoveable | kPure | kDiscardable);
         uint16_t language = language_;
         uint32_t version = 0, characteristics = 0;
-        for (;;)
+        while (!failed_ && CommonStatement(language, version, characteristics))
         {
-            if (TakeKeyword("LANGUAGE"))
-            {
-                language = Language();
-            }
-            else if (TakeKeyword("VERSION"))
-            {
-                version = Expression();
-            }
-            else if (TakeKeyword("CHARACTERISTICS"))
-            {
-                characteristics = Expression();
-            }
-            else
-            {
-                break;
-            }
         }
         Begin();
         while (!failed_ && !AtEnd())
