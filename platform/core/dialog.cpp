@@ -208,6 +208,7 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
     }
     d->hasCloseBox = (t.style & WS_SYSMENU) != 0;
     d->hasMinimizeBox = (t.style & WS_MINIMIZEBOX) != 0;
+    d->hasMaximizeBox = (t.style & WS_MAXIMIZEBOX) != 0;
     Dialog *ownerDialog = DialogOf(IsLiveWindow(owner) ? owner : nullptr);
     d->owner = ownerDialog;
 
@@ -799,6 +800,19 @@ static void Dispatch(const InputEvent &e)
             e.window->rect.y = e.y;
         }
         break;
+    case InputEvent::Type::Minimize:
+        if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
+        {
+            MenuClose(static_cast<Dialog *>(e.window));
+            Send(e.window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+        break;
+    case InputEvent::Type::Restore:
+        if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog)
+        {
+            Send(e.window, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        break;
     case InputEvent::Type::Close:
         if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
         {
@@ -891,6 +905,17 @@ LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xFFF0) == SC_CLOSE && hasCloseBox && closeEnabled)
         {
             Send(this, WM_CLOSE, 0, 0);
+        }
+        /* Minimized, the window keeps its place and its state; only its frame is put away. */
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE && hasMinimizeBox && !(style & WS_MINIMIZE))
+        {
+            style |= WS_MINIMIZE;
+            Invalidate(this);
+        }
+        else if ((wParam & 0xFFF0) == SC_RESTORE && (style & WS_MINIMIZE))
+        {
+            style &= ~WS_MINIMIZE;
+            Invalidate(this);
         }
         return 0;
     case DM_GETDEFID:

@@ -54,6 +54,8 @@ struct InputEvent
         MouseMove, /* x, y (only while a button is held matters) */
         Wheel,     /* x, y, wheel: the wheel turned with the pointer at x, y */
         Close,     /* the close box or the window manager's close of window */
+        Minimize,  /* the minimize box of window */
+        Restore,   /* window, minimized, brought back */
         Activate,  /* the user brought window to the front */
         Moved,     /* x, y: window was moved; its client area's new place on the
                       screen (not client coordinates) */

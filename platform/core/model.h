@@ -383,6 +383,7 @@ struct Dialog : Window
     bool hasCloseBox = true;     /* WS_SYSMENU */
     bool closeEnabled = true;    /* the close box works (a message box without Cancel: greyed) */
     bool hasMinimizeBox = false; /* WS_MINIMIZEBOX */
+    bool hasMaximizeBox = false; /* WS_MAXIMIZEBOX; either one shows both, the other greyed */
     int baseUnitX = 7, baseUnitY = 13; /* the dialog font's base units, pixels */
     std::string fontName;              /* the template's typeface, 1252 */
     int fontPointSize = 8;

@@ -645,4 +645,41 @@ void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
     }
 }
 
+void DrawCaptionBox(const Look &g, const Rect &r, CaptionBox box, bool enabled)
+{
+    if (IsEmpty(r))
+        return;
+    const Palette &p = g.palette;
+    g.surface.Fill(r, p.face);
+    DrawRaisedEdge(g, r);
+    /* The glyph stands in the button's face inside its edge, in lines of
+     * the look: a bar 6 lines wide and 2 high on the bottom, or a window
+     * 9 lines square whose top (its caption) is 2 lines thick. */
+    int t = g.sizes.line;
+    Rect face = Inset(r, g.sizes.edge);
+    auto glyph = [&](int dx, int dy, COLORREF colour) {
+        if (box == CaptionBox::Minimize)
+        {
+            int x = face.x + (face.width - 6 * t) / 2 - t;
+            int y = Bottom(face) - 3 * t;
+            g.surface.Fill(Rect{x + dx, y + dy, 6 * t, 2 * t}, colour);
+            return;
+        }
+        int size = std::min(9 * t, std::min(face.width, face.height) - t);
+        int x = face.x + (face.width - size) / 2;
+        int y = face.y + (face.height - size) / 2;
+        DrawFrame(g, Rect{x + dx, y + dy, size, size}, colour, colour);
+        g.surface.Fill(Rect{x + dx, y + dy + t, size, t}, colour);
+    };
+    if (enabled)
+    {
+        glyph(0, 0, p.buttonText);
+    }
+    else
+    {
+        glyph(t, t, p.highlight);
+        glyph(0, 0, p.shadow);
+    }
+}
+
 } // namespace look

@@ -177,9 +177,9 @@ async function launch(options = {}) {
     return browserName(options.browser) === 'firefox' ? launchFirefox() : launchChromium();
 }
 
-/* The web build's page, served on a free port of the loopback interface. */
+/* The web build's page (its folder, build/page), served on a free port of the loopback interface. */
 async function servePage(dir) {
-    const pageDir = dir || process.env.RANQUIL_WEB_DIR || path.join(ROOT, 'build', 'web');
+    const pageDir = dir || process.env.RANQUIL_WEB_DIR || path.join(ROOT, 'build', 'page');
     for (const name of ['index.html', 'ranquil.js', 'ranquil.wasm']) {
         if (!fs.existsSync(path.join(pageDir, name))) {
             throw new Error('the page is not built: ' + path.join(pageDir, name) +

@@ -5,7 +5,7 @@
  * as Chromium's accessibility tree holds it, the end of the program and its
  * start again, and the size of the page's files.
  *
- *   node --test tests/web/page_test.js    (the page from build/web, or $RANQUIL_WEB_DIR)
+ *   node --test tests/web/page_test.js    (the page from build/page, or $RANQUIL_WEB_DIR)
  */
 'use strict';
 
@@ -151,7 +151,7 @@ describe('the page', () => {
                 assert.strictEqual(shot.width, Math.round(800 * dpr), 'the screenshot is in device pixels');
                 assert.deepStrictEqual(at(main.outer[0] + main.outer[2] + 3, main.outer[1] + 3), DESKTOP, 'the desktop beside the window');
                 const caption = main.captionRect;
-                assert.deepStrictEqual(at(main.closeBox[0] - 4 * line, caption[1] + (caption[3] >> 1)), ACTIVE_CAPTION, 'the active caption');
+                assert.deepStrictEqual(at(Math.min(main.minimizeBox[0], main.closeBox[0]) - 4 * line, caption[1] + (caption[3] >> 1)), ACTIVE_CAPTION, 'the active caption');
                 /* The edit box's sunken edge: the outer ring's shade on each of its device pixels, then the inner one's. */
                 const middle = cy + edit.rect[1] + (edit.rect[3] >> 1);
                 for (let i = 0; i < line; i++) {
@@ -165,8 +165,8 @@ describe('the page', () => {
                 const about = await openAbout(page);
                 const shot2 = decodePng(await page.screenshot());
                 const ac = about.captionRect;
-                assert.deepStrictEqual(shot2.at(about.closeBox[0] - 4 * line, ac[1] + (ac[3] >> 1)), ACTIVE_CAPTION, 'the About box\'s caption');
-                assert.deepStrictEqual(shot2.at(main.closeBox[0] - 4 * line, caption[1] + (caption[3] >> 1)), INACTIVE_CAPTION, 'the main dialog\'s caption while the box is open');
+                assert.deepStrictEqual(shot2.at(Math.min(about.minimizeBox[0], about.closeBox[0]) - 4 * line, ac[1] + (ac[3] >> 1)), ACTIVE_CAPTION, 'the About box\'s caption');
+                assert.deepStrictEqual(shot2.at(Math.min(main.minimizeBox[0], main.closeBox[0]) - 4 * line, caption[1] + (caption[3] >> 1)), INACTIVE_CAPTION, 'the main dialog\'s caption while the box is open');
             } finally {
                 await context.close();
             }
