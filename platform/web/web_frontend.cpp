@@ -292,18 +292,18 @@ void WebFrontEnd::PostMove(core::Dialog *window, int x, int y)
     look::WindowFrame f = look::FrameOf(*window, sizes);
     /* The caption stays within reach: the frame's top never above the
      * desktop, the caption never below it, and a grip of it (two captions'
-     * height) always on the desktop at either side. */
+     * height, of its part left of its boxes) always on the desktop. */
     int above = window->rect.y - f.outer.y; /* the client area below the frame's top */
-    int left = window->rect.x - f.outer.x;
     int grip = 2 * sizes.captionHeight;
+    int boxes = std::min(f.minimizeBox.x, f.closeBox.x);
     if (desktopWidth_ > 0 && desktopHeight_ > 0)
     {
         int captionBottom = f.caption.y + f.caption.height - f.outer.y;
-        x = std::min(x, left + desktopWidth_ - grip);
+        x = std::min(x, desktopWidth_ - grip);
         y = std::min(y, above + desktopHeight_ - captionBottom);
     }
     y = std::max(y, above);
-    x = std::max(x, left + grip - f.outer.width);
+    x = std::max(x, grip - (boxes - f.caption.x));
     PostMoved(window, x, y);
 }
 

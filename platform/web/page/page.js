@@ -308,6 +308,7 @@
         windowOpened(handle, caption) {
             const element = document.createElement('div');
             element.className = 'window';
+            element.dataset.handle = String(handle);
             element.hidden = true;
             const canvas = document.createElement('canvas');
             canvas.setAttribute('aria-hidden', 'true');
