@@ -63,6 +63,7 @@ enum PageEvent
     Assist = 11,  /* node, action: an assistive technology's click on the mirror */
     Desktop = 12, /* width, height: the desktop's visible size, device pixels */
     Restore = 13, /* window: brought back from its place on the desktop, minimized */
+    Scale = 14,   /* ratio x 10000: the devicePixelRatio changed (zoom, another screen) */
 };
 
 /* The dialogs' font, 8 points, in device pixels at 96 dots per inch times the scale. */
@@ -75,8 +76,19 @@ unsigned HandleOf(const core::Dialog *d)
 
 } // namespace
 
-WebFrontEnd::WebFrontEnd(double scale) : painter_(look::Sizes::ForScale(scale))
+WebFrontEnd::WebFrontEnd(double scale)
 {
+    SetScale(scale);
+    int size[2] = {0, 0};
+    page_desktop_size(size);
+    desktopWidth_ = size[0];
+    desktopHeight_ = size[1];
+}
+
+void WebFrontEnd::SetScale(double scale)
+{
+    scale_ = scale;
+    painter_ = look::Painter(look::Sizes::ForScale(scale));
     int pixels = (int)std::lround(kDialogPoints * 96.0 * scale / 72.0);
     font_ = SelectPageFont(std::max(pixels, 1));
     /* The average width of the alphabet's 52 letters across, the line down. */
@@ -85,10 +97,6 @@ WebFrontEnd::WebFrontEnd(double scale) : painter_(look::Sizes::ForScale(scale))
         baseX_ = (int)std::lround(font_.sampleWidth / 52.0);
         baseY_ = font_.metrics.lineHeight;
     }
-    int size[2] = {0, 0};
-    page_desktop_size(size);
-    desktopWidth_ = size[0];
-    desktopHeight_ = size[1];
 }
 
 int WebFrontEnd::TextWidth(const std::string &ansi) const
@@ -261,6 +269,18 @@ bool WebFrontEnd::TakeEvents()
         case Cancel:
             dragging_ = nullptr;
             closing_ = nullptr;
+            break;
+        case Scale:
+            if (fields[1] > 0 && std::abs(fields[1] / 10000.0 - scale_) > 1e-6)
+            {
+                double was = scale_;
+                dragging_ = nullptr;
+                closing_ = nullptr;
+                SetScale(fields[1] / 10000.0);
+                core::RelayoutWindows(scale_ / was);
+                paintedActive_.clear();
+                posted_ = true;
+            }
             break;
         case Desktop:
             if (fields[1] != desktopWidth_ || fields[2] != desktopHeight_)

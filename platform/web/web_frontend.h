@@ -17,7 +17,10 @@
  *
  * All sizes are device pixels: the dialog font is sized for the page's
  * devicePixelRatio, so the core lays the dialogs out in device pixels and
- * the page shows each canvas at its size divided by that ratio.
+ * the page shows each canvas at its size divided by that ratio. When the
+ * ratio changes (the browser zoomed, the window taken to another screen)
+ * the core lays every window out again for the new one, and the look
+ * paints it at its new size.
  *
  * For screen readers the page mirrors the accessible description of the
  * windows (access/) in elements with ARIA roles; an assistive technology's
@@ -80,6 +83,8 @@ class WebFrontEnd : public core::FrontEnd
     void WindowActivated(core::Dialog *window) override;
 
   private:
+    /* The painter's sizes, the font and the base units for a scale. */
+    void SetScale(double scale);
     /* Takes the page's queued events; true if any reached the core. */
     bool TakeEvents();
     void Mouse(int type, unsigned handle, int x, int y, int button, unsigned mods, unsigned time);
@@ -96,6 +101,7 @@ class WebFrontEnd : public core::FrontEnd
     /* The windows as assistive technologies see them: the page's mirror. */
     void SendMirror();
 
+    double scale_ = 1;
     look::Painter painter_;
     a11y::Description description_;
     bool mirrorSent_ = false;

@@ -203,6 +203,24 @@ async function openProgram(browser, url, options = {}) {
     return { context: context, page: page, problems: problems };
 }
 
+/* Another devicePixelRatio for a page that is open, as zooming or another
+ * screen gives it: Firefox's viewport, or Chromium's device metrics. */
+async function setDeviceScaleFactor(context, page, ratio) {
+    if (page.setDeviceScaleFactor) {
+        await page.setDeviceScaleFactor(ratio);
+        return;
+    }
+    /* The override lasts as long as its session: one for the page, kept open.
+     * Chromium looks at its media queries again on a resize, which a zoom
+     * brings and the override alone does not: a pixel narrower, then back. */
+    const size = page.viewportSize();
+    if (!page.ranquilMetrics) page.ranquilMetrics = await context.newCDPSession(page);
+    for (const width of [size.width - 1, size.width]) {
+        await page.ranquilMetrics.send('Emulation.setDeviceMetricsOverride',
+                                       { width: width, height: size.height, deviceScaleFactor: ratio, mobile: false });
+    }
+}
+
 /* One browser and one served page for the tests of a file (node:test's
  * before and after): shared.browser and shared.served.url once started. */
 function sharePage(before, after, options = {}) {
@@ -218,4 +236,5 @@ function sharePage(before, after, options = {}) {
     return shared;
 }
 
-module.exports = { ROOT, BROWSERS, launch, browserName, servePage, openProgram, findChromium, findFirefox, sharePage };
+module.exports = { ROOT, BROWSERS, launch, browserName, servePage, openProgram, setDeviceScaleFactor, findChromium,
+                   findFirefox, sharePage };

@@ -16,7 +16,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const { after, before, describe, it } = require('node:test');
-const { ROOT, openProgram, sharePage } = require('./browser');
+const { ROOT, openProgram, setDeviceScaleFactor, sharePage } = require('./browser');
 
 const shared = sharePage(before, after);
 
@@ -124,6 +124,46 @@ describe('the page on ' + (process.env.RANQUIL_BROWSER || 'chromium'), () => {
             } finally {
                 await context.close();
             }
+        }
+    });
+
+    it('lays the windows out again, drawn at device pixels, when the ratio changes while the page is open', async () => {
+        const [cx, cy] = templateSize('IDD_MAIN');
+        const { context, page } = await openProgram(shared.browser, shared.served.url);
+        try {
+            await page.keyboard.type('kept');
+            await page.keyboard.press('Enter');
+            await page.keyboard.type('typed');
+            await settled(page);
+            const ratios = DESKTOP_BASE_UNITS.slice(1).concat([DESKTOP_BASE_UNITS[0]]);
+            for (const [ratio, base] of ratios) {
+                await setDeviceScaleFactor(context, page, ratio);
+                await page.waitForFunction((r) => window.ranquil.state().dpr === r, ratio, { timeout: 10000 });
+                await page.waitForFunction((b) => {
+                    const w = window.ranquil.state().windows[0];
+                    return w && w.base[0] === b[0] && w.base[1] === b[1];
+                }, base, { timeout: 10000 });
+                await settled(page);
+                const s = await state(page);
+                const main = windowOf(s, 'Ranquil!');
+                assert.deepStrictEqual(main.client.slice(2), [toPixels(cx, base[0], 4), toPixels(cy, base[1], 8)],
+                                       'the client area at ' + ratio);
+                assert.deepStrictEqual(main.controls.find((c) => c.id === 102).items, ['kept']);
+                assert.strictEqual(main.controls.find((c) => c.id === 100).text, 'typed');
+                /* One backing pixel on each device pixel: drawn anew, not a picture scaled. */
+                const canvas = await page.evaluate((h) => {
+                    const c = document.querySelector('.window[data-handle="' + h + '"] canvas');
+                    const r = c.getBoundingClientRect();
+                    return { backing: [c.width, c.height], shown: [r.width * devicePixelRatio, r.height * devicePixelRatio] };
+                }, main.h);
+                assert.deepStrictEqual(canvas.backing, main.outer.slice(2), 'the canvas at ' + ratio);
+                for (let i = 0; i < 2; i++) {
+                    assert.ok(Math.abs(canvas.shown[i] - canvas.backing[i]) < 1, 'shown at its size at ' + ratio + ': ' + JSON.stringify(canvas));
+                }
+                await assertWhollyReachable(page, main, 'at ' + ratio);
+            }
+        } finally {
+            await context.close();
         }
     });
 

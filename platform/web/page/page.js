@@ -29,7 +29,7 @@
     /* Event types of the queue, as the front end reads them (web_frontend.cpp). */
     const EV = { keyDown: 1, keyUp: 2, text: 3, mouseDown: 4, mouseUp: 5, mouseMove: 6,
                  wheel: 7, paste: 8, activate: 9, cancel: 10,
-                 assist: 11, desktop: 12, restore: 13 };
+                 assist: 11, desktop: 12, restore: 13, scale: 14 };
     const MOD = { shift: 1, ctrl: 2, alt: 4 };
     /* The accessible description's states (access/description.h) that the mirror shows. */
     const STATE = { enabled: 1, visible: 2, checkable: 32, checked: 64, selected: 4096,
@@ -642,8 +642,36 @@
                 this.lastDesktopSize = size;
                 this.post([EV.desktop, size[0], size[1], 0, 0, 0, 0]);
             };
-            if (typeof ResizeObserver === 'function') new ResizeObserver(resized).observe(this.desktop);
-            window.addEventListener('resize', resized);
+            /* Zoomed, or taken to a screen of another resolution: the program lays
+             * its windows out again for the new ratio, and draws them at it. */
+            const ratioChanged = () => {
+                const dpr = window.devicePixelRatio || 1;
+                if (dpr !== this.dpr) {
+                    this.dpr = dpr;
+                    this.post([EV.scale, Math.round(dpr * 10000), 0, 0, 0, 0, 0]);
+                }
+                resized();
+                watchRatio();
+            };
+            const watchRatio = () => {
+                if (!window.matchMedia) return;
+                const query = window.matchMedia('(resolution: ' + this.dpr + 'dppx)');
+                if (this.ratioQuery) this.ratioQuery.removeEventListener('change', ratioChanged);
+                this.ratioQuery = query;
+                query.addEventListener('change', ratioChanged);
+            };
+            watchRatio();
+            const changed = () => ((window.devicePixelRatio || 1) !== this.dpr ? ratioChanged() : resized());
+            window.addEventListener('resize', changed);
+            /* The desktop's size in device pixels changes with either. */
+            if (typeof ResizeObserver === 'function') {
+                const observer = new ResizeObserver(changed);
+                try {
+                    observer.observe(this.desktop, { box: 'device-pixel-content-box' });
+                } catch (e) {
+                    observer.observe(this.desktop);
+                }
+            }
             /* Leaving the page ends the program without its question: the browser asks first. */
             window.addEventListener('beforeunload', (e) => {
                 if (this.running) {
