@@ -849,24 +849,19 @@ static void Dispatch(const InputEvent &e)
             e.window->rect.y = e.y;
         }
         break;
-    case InputEvent::Type::Minimize:
-        if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
-        {
-            MenuClose(static_cast<Dialog *>(e.window));
-            Send(e.window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        }
-        break;
     case InputEvent::Type::Restore:
         if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog)
         {
             Send(e.window, WM_SYSCOMMAND, SC_RESTORE, 0);
         }
         break;
+    case InputEvent::Type::Minimize:
     case InputEvent::Type::Close:
         if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
         {
             MenuClose(static_cast<Dialog *>(e.window));
-            Send(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            Send(e.window, WM_SYSCOMMAND,
+                 e.type == InputEvent::Type::Close ? SC_CLOSE : SC_MINIMIZE, 0);
         }
         break;
     case InputEvent::Type::Focus:

@@ -249,19 +249,17 @@ bool WebFrontEnd::TakeEvents()
                   (unsigned)fields[5], (unsigned)fields[6]);
             break;
         case Restore:
-            if (core::Dialog *d = Live((unsigned)fields[1]))
-            {
-                e.type = core::InputEvent::Type::Restore;
-                e.window = d;
-                core::Post(e);
-                posted_ = true;
-            }
-            [[fallthrough]]; /* and it comes to the front */
         case Activate:
             if (core::Dialog *d = Live((unsigned)fields[1]))
             {
-                e.type = core::InputEvent::Type::Activate;
+                /* A window brought back comes to the front too. */
                 e.window = d;
+                if (fields[0] == Restore)
+                {
+                    e.type = core::InputEvent::Type::Restore;
+                    core::Post(e);
+                }
+                e.type = core::InputEvent::Type::Activate;
                 core::Post(e);
                 posted_ = true;
             }
