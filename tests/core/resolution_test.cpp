@@ -178,8 +178,10 @@ TEST(Resolution, OpenWindowsLaidOutAgainForANewResolution)
     EXPECT_EQ(list->items.size(), 1u);
     for (const auto &c : about->controls)
     {
+        if (c->kind != core::Kind::Static)
+            continue;
         const auto *s = static_cast<const core::Static *>(c.get());
-        if (c->kind == core::Kind::Static && s->type == core::Static::Type::Icon)
+        if (s->type == core::Static::Type::Icon)
         {
             EXPECT_EQ(s->icon->width, 64);
         }
