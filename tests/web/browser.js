@@ -132,22 +132,25 @@ class FirefoxPage {
     close() { return this.raw.close(); }
 }
 
-/* A puppeteer browser context with the calls of a Playwright one. */
+/* A puppeteer browser context with the calls of a Playwright one. Contexts
+ * are made and closed one at a time: Firefox's remote agent can lose a tab
+ * that it makes while another context closes (pages side by side do this). */
 class FirefoxContext {
-    constructor(context, options) {
+    constructor(context, options, serial) {
         this.raw = context;
         this.options = options;
+        this.serial = serial;
     }
     async newPage() {
         const v = this.options.viewport || { width: 800, height: 600 };
         const viewport = { width: v.width, height: v.height, deviceScaleFactor: this.options.deviceScaleFactor || 1 };
-        const page = await this.raw.newPage();
+        const page = await this.serial(() => this.raw.newPage());
         await page.setViewport(viewport);
         return new FirefoxPage(page, viewport);
     }
     /* Firefox lets a page of the loopback address use the clipboard as it is. */
     async grantPermissions() {}
-    close() { return this.raw.close(); }
+    close() { return this.serial(() => this.raw.close()); }
 }
 
 async function launchFirefox() {
@@ -163,10 +166,17 @@ async function launchFirefox() {
             'dom.events.asyncClipboard.readText': true, 'dom.events.testing.asyncClipboard': true,
         },
     });
+    let queue = Promise.resolve();
+    const serial = (step) => {
+        const done = queue.then(step);
+        queue = done.catch(() => {});
+        return done;
+    };
     return {
         ranquilName: 'firefox',
         raw: browser,
-        newContext: async (options = {}) => new FirefoxContext(await browser.createBrowserContext(), options),
+        newContext: async (options = {}) =>
+            new FirefoxContext(await serial(() => browser.createBrowserContext()), options, serial),
         version: () => browser.version(),
         close: () => browser.close(),
     };
