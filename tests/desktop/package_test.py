@@ -17,17 +17,18 @@ import xml.etree.ElementTree as ElementTree
 
 BUILD = SOURCE = NAME = VERSION = MODULE_DIR = None
 
-APP_ID = "org.example.ranquil"
+APP_ID = None
 ICON_SIDES = (16, 24, 32, 48, 64, 128, 256)
 INSTALLED = sorted(
     ["bin/ranquil",
      "MODULE_DIR/ranquil-a11y-watch.so",
      "MODULE_DIR/ranquil-atk.so",
-     "share/applications/%s.desktop" % APP_ID,
-     "share/metainfo/%s.metainfo.xml" % APP_ID,
+     "share/applications/APP_ID.desktop",
+     "share/metainfo/APP_ID.metainfo.xml",
      "share/man/man1/ranquil.1.gz",
      "share/doc/ranquil/copyright",
-     "share/doc/ranquil/changelog.gz"]
+     "share/doc/ranquil/changelog.gz",
+     "share/doc/ranquil/trace-format.md.gz"]
     + ["share/icons/hicolor/%dx%d/apps/ranquil.png" % (s, s) for s in ICON_SIDES])
 
 
@@ -90,9 +91,14 @@ class Installed(unittest.TestCase):
     def path(self, relative):
         return os.path.join(self.prefix, relative)
 
-    def test_installs_these_files_and_no_others(self):
+    def test_installs_these_files_and_no_others_stripped(self):
         self.assertEqual(files_under(self.work), ["usr/" + f for f in INSTALLED])
         self.assertTrue(os.access(self.path("bin/ranquil"), os.X_OK))
+        for binary in ("bin/ranquil", "MODULE_DIR/ranquil-atk.so", "MODULE_DIR/ranquil-a11y-watch.so"):
+            with self.subTest(binary=binary):
+                described = run("file", "-b", self.path(binary.replace("MODULE_DIR", MODULE_DIR)),
+                                check=True).stdout
+                self.assertIn(", stripped", described)
 
     def test_the_program_finds_its_accessibility_module(self):
         loads_its_module(self, self.prefix)
@@ -113,11 +119,41 @@ class Installed(unittest.TestCase):
         self.assertEqual(root.findtext("launchable"), APP_ID + ".desktop")
         self.assertEqual(root.findtext("name"), NAME)
         self.assertEqual(root.find("releases/release").get("version"), VERSION)
+        self.assertEqual((root.findtext("project_license"), root.findtext("metadata_license")),
+                         ("MIT", "MIT"))
         # The screenshot is the README's.
         with open(os.path.join(SOURCE, "README.md")) as f:
             shown = re.search(r"!\[[^]]*\]\(([^)]+)\)", f.read()).group(1)
         self.assertTrue(root.findtext("screenshots/screenshot/image").endswith("/" + shown))
         self.assertTrue(os.path.isfile(os.path.join(SOURCE, shown)))
+
+    def test_the_copyright_file_is_machine_readable_and_holds_the_licence(self):
+        with open(self.path("share/doc/ranquil/copyright")) as f:
+            paragraphs = [p for p in f.read().split("\n\n") if p.strip()]
+
+        def fields(paragraph):
+            found, name = {}, None
+            for line in paragraph.splitlines():
+                if line.startswith(" "):
+                    found[name] += "\n" + line[1:]
+                else:
+                    name, value = line.split(":", 1)
+                    found[name] = value.strip()
+            return found
+
+        header, files, licence = (fields(p) for p in paragraphs)
+        self.assertEqual(header["Format"],
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual((files["Files"], files["License"]), ("*", "Expat"))
+        self.assertRegex(files["Copyright"], r"^\d{4} The Ranquil developers$")
+        # The licence's text is the LICENSE file's, from its permission on.
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            text = f.read()
+        self.assertIn("Copyright (c) %s\n" % files["Copyright"], text)
+        expected = text[text.index("Permission is hereby granted"):].strip()
+        written = licence["License"].split("\n", 1)
+        self.assertEqual(written[0], "Expat")
+        self.assertEqual(written[1].replace("\n.\n", "\n\n"), expected)
 
     def test_the_manual_page_renders_without_a_warning(self):
         page = self.path("share/man/man1/ranquil.1.gz")
@@ -171,7 +207,8 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("Version: %s\n" % VERSION, fields)
         depends = re.search(r"Depends: (.*)", fields).group(1)
         # The accessibility modules' libraries too: the bridge can start where it is installed.
-        for library in ("libc6", "libfltk1.3", "libx11-6", "libfontconfig1", "libstdc++6",
+        # The dialog font, for the dialogs' proportions; and the libraries.
+        for library in ("fonts-liberation", "libc6", "libfltk1.3", "libx11-6", "libfontconfig1", "libstdc++6",
                         "libdbus-1-3", "libatk1.0-0", "libatk-bridge2.0-0", "libglib2.0-0"):
             self.assertRegex(depends, r"(^|, )%s( \(>= [^)]+\))?(,|$)" % re.escape(library))
         listed = sorted(re.sub(r"^\./usr/", "", line.split()[-1])
@@ -179,12 +216,13 @@ class DebianPackage(unittest.TestCase):
                         if not line.startswith("d"))
         self.assertEqual(listed, INSTALLED)
 
-    def test_lintian_finds_no_error_or_warning(self):
+    def test_lintian_finds_no_error_or_warning_and_no_lack_of_hardening(self):
         if shutil.which("lintian") is None:
             self.fail("lintian is not installed (bash scripts/install-deps.sh installs it)")
-        result = run("lintian", "--fail-on", "error", self.deb)
+        result = run("lintian", "-I", "-E", "--pedantic", "--fail-on", "error", self.deb)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"(?m)^[EW]:", result.stdout)
+        self.assertNotRegex(result.stdout, r"(?m)^\w: ranquil: hardening-", result.stdout)
 
     def test_installs_runs_and_removes_cleanly(self):
         root = os.path.join(self.work, "root")
@@ -218,8 +256,11 @@ if __name__ == "__main__":
     parser.add_argument("--name", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--module-dir", required=True)
+    parser.add_argument("--app-id", required=True)
     args, rest = parser.parse_known_args()
     BUILD, SOURCE, NAME, VERSION = args.build_dir, args.source_dir, args.name, args.version
     MODULE_DIR = args.module_dir
-    INSTALLED = sorted(f.replace("MODULE_DIR", MODULE_DIR) for f in INSTALLED)
+    APP_ID = args.app_id
+    INSTALLED = sorted(f.replace("MODULE_DIR", MODULE_DIR).replace("APP_ID", APP_ID)
+                       for f in INSTALLED)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
