@@ -142,11 +142,14 @@ int FltkFrontEnd::TextHeight() const
     return font_.Metrics().lineHeight;
 }
 
-std::string FltkFrontEnd::GetClipboard()
+bool FltkFrontEnd::GetClipboard(std::string &utf8)
 {
     if (ClipboardIsOurs())
-        return clipboard_;
-    return ReadClipboard(kClipboardTimeoutMs, kClipboardMaxBytes);
+    {
+        utf8 = clipboard_;
+        return true;
+    }
+    return ReadClipboard(utf8, kClipboardTimeoutMs, kClipboardMaxBytes);
 }
 
 void FltkFrontEnd::SetClipboard(const std::string &utf8)

@@ -50,7 +50,7 @@ class FltkFrontEnd : public core::FrontEnd
     int TextWidth(const std::string &ansi) const override;
     int TextHeight() const override;
 
-    std::string GetClipboard() override;
+    bool GetClipboard(std::string &utf8) override;
     void SetClipboard(const std::string &utf8) override;
     unsigned DoubleClickTime() const override
     {

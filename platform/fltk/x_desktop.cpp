@@ -330,15 +330,15 @@ class ClipboardReader
         return window_;
     }
 
-    std::string Read(unsigned timeoutMs, size_t maxBytes)
+    bool Read(std::string &utf8, unsigned timeoutMs, size_t maxBytes)
     {
         Window owner = XGetSelectionOwner(display_, clipboard_);
         if (owner == None)
-            return std::string();
+            return false;
         /* Pastes typed while an owner kept us waiting in vain do not wait
          * for it again, one after the other. */
         if (owner == unanswering_)
-            return std::string();
+            return false;
         for (Atom target : {utf8_, static_cast<Atom>(XA_STRING)})
         {
             XDeleteProperty(display_, window_, property_);
@@ -348,20 +348,32 @@ class ClipboardReader
             if (!WaitFor(SelectionNotify, target, NowMs() + timeoutMs, event))
             {
                 unanswering_ = owner;
-                return std::string();
+                return false;
             }
             if (event.xselection.property == None)
                 continue; /* the owner has no text of this kind */
             std::string bytes;
-            if (!Take(bytes, maxBytes, timeoutMs, owner))
-                return std::string();
+            bool unanswered = false;
+            if (!Take(bytes, target, maxBytes, timeoutMs, unanswered))
+            {
+                if (unanswered)
+                {
+                    unanswering_ = owner;
+                    return false;
+                }
+                continue; /* not text of this kind, whatever the owner said */
+            }
             if (target == XA_STRING)
-                return Latin1ToUtf8(reinterpret_cast<const unsigned char *>(bytes.data()),
+                utf8 = Latin1ToUtf8(reinterpret_cast<const unsigned char *>(bytes.data()),
                                     bytes.size());
-            CutAtCharacter(bytes);
-            return bytes;
+            else
+            {
+                CutAtCharacter(bytes);
+                utf8 = bytes;
+            }
+            return true;
         }
-        return std::string();
+        return false;
     }
 
     void Forget()
@@ -381,8 +393,9 @@ class ClipboardReader
 
   private:
     /* The property's text, the whole transfer read to its end (an
-     * incremental one too) and at most maxBytes of it kept. */
-    bool Take(std::string &out, size_t maxBytes, unsigned timeoutMs, Window owner)
+     * incremental one too) and at most maxBytes of it kept; false when it is
+     * not of the type asked for, or a piece never came (unanswered). */
+    bool Take(std::string &out, Atom type, size_t maxBytes, unsigned timeoutMs, bool &unanswered)
     {
         /* What changed our property so far was the owner's answer itself. */
         XEvent stale;
@@ -390,7 +403,7 @@ class ClipboardReader
         {
         }
         bool incremental = false;
-        if (!ReadProperty(out, maxBytes, incremental))
+        if (!ReadProperty(out, type, maxBytes, incremental))
             return false;
         if (!incremental)
             return true;
@@ -403,21 +416,24 @@ class ClipboardReader
             XEvent event;
             if (!WaitFor(PropertyNotify, None, NowMs() + timeoutMs, event))
             {
-                unanswering_ = owner;
+                unanswered = true;
                 return false;
             }
             std::string piece;
             bool again = false;
-            if (!ReadProperty(piece, maxBytes - std::min(maxBytes, out.size()), again))
-                return false;
+            bool ok = ReadProperty(piece, type, maxBytes - std::min(maxBytes, out.size()), again);
             if (lastLength_ == 0)
-                return true;
+                return ok;
+            if (!ok)
+                return false; /* the rest comes late, and is let go */
             out += piece;
         }
     }
 
-    /* Reads up to maxBytes of the property and deletes it. */
-    bool ReadProperty(std::string &out, size_t maxBytes, bool &incremental)
+    /* Reads up to maxBytes of the property and deletes it; false unless it
+     * holds 8-bit text of the type asked for, or starts an incremental
+     * transfer. */
+    bool ReadProperty(std::string &out, Atom wanted, size_t maxBytes, bool &incremental)
     {
         Atom type = None;
         int format = 0;
@@ -428,7 +444,7 @@ class ClipboardReader
                                         AnyPropertyType, &type, &format, &count, &after, &data);
         XDeleteProperty(display_, window_, property_);
         XFlush(display_);
-        bool ok = status == Success && (format == 8 || type == incr_);
+        bool ok = status == Success && (type == incr_ || (format == 8 && type == wanted));
         incremental = ok && type == incr_;
         lastLength_ = count + after;
         if (ok && !incremental && data)
@@ -473,11 +489,11 @@ ClipboardReader *clipboardReader = nullptr;
 
 } // namespace
 
-std::string ReadClipboard(unsigned timeoutMs, size_t maxBytes)
+bool ReadClipboard(std::string &utf8, unsigned timeoutMs, size_t maxBytes)
 {
     if (!clipboardReader)
         clipboardReader = new ClipboardReader(fl_display);
-    return clipboardReader->Read(timeoutMs, maxBytes);
+    return clipboardReader->Read(utf8, timeoutMs, maxBytes);
 }
 
 void ForgetUnansweredClipboard()
@@ -571,6 +587,15 @@ void FocusWindow(Fl_Window *window)
     event.xclient.data.l[1] = static_cast<long>(fl_event_time);
     XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(fl_display);
+}
+
+void SetWindowSize(Fl_Window *window, int width, int height)
+{
+    if (!window || !window->shown() || width <= 0 || height <= 0)
+        return;
+    XResizeWindow(fl_display, fl_xid(window), static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
     XFlush(fl_display);
 }
 

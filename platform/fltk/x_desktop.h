@@ -69,12 +69,13 @@ bool ClipboardIsOurs();
  * and each piece of an incremental transfer) is awaited at most timeoutMs;
  * no other event is handled meanwhile: those stay queued for the toolkit. A
  * transfer is read to its end, so that its owner is never left waiting, and
- * at most maxBytes of it kept (cut at a whole character). Empty when the
- * clipboard is empty, holds no text, or its owner does not answer; an owner
- * that did not answer is not asked again (each such paste would wait anew)
- * until ForgetUnansweredClipboard.
+ * at most maxBytes of it kept (cut at a whole character). Only an answer of
+ * the kind of text asked for is taken. False when the clipboard has no
+ * owner, holds no text, answers with something else, or its owner does not
+ * answer; an owner that did not answer is not asked again (each such paste
+ * would wait anew) until ForgetUnansweredClipboard.
  */
-std::string ReadClipboard(unsigned timeoutMs, size_t maxBytes);
+bool ReadClipboard(std::string &utf8, unsigned timeoutMs, size_t maxBytes);
 
 /* The program has waited for the user's next input: a paste from now on
  * asks an owner that did not answer once more. */
@@ -100,6 +101,10 @@ unsigned long BackBufferOf(Fl_Window *window);
  * and closing always, minimizing when asked; never resizing or maximizing.
  */
 void SetWindowFunctions(Fl_Window *window, bool minimize);
+
+/* Gives a shown window's X window this size again, which another client
+ * changed under the toolkit. */
+void SetWindowSize(Fl_Window *window, int width, int height);
 
 /*
  * Gives a shown window the keyboard focus: through the window manager when

@@ -20,6 +20,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -295,6 +296,35 @@ class DesktopTest(unittest.TestCase):
             lines = result.stderr.splitlines()
             self.assertEqual(len(lines), 1, result.stderr)
             self.assertIn(named, lines[0])
+
+    def test_without_a_font_says_so_in_one_line_and_exits_1(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        config = os.path.join(folder, "fonts.conf")
+        with open(config, "w") as f:  # fontconfig with no font folder at all
+            f.write('<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n'
+                    % folder)
+        result = subprocess.run([PROGRAM], env=dict(self.desktop.env, FONTCONFIG_FILE=config),
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "ranquil: cannot open a window: no font is installed "
+                         "(fontconfig finds none)\n")
+
+    def test_with_its_standard_descriptors_closed_it_ends_as_ever(self):
+        # Standard output and error closed (>&- 2>&-), the trace on: the trace
+        # goes nowhere, never into the program's own connections, and Yes to
+        # the quit question ends it.
+        d = self.desktop
+        process = subprocess.Popen(["sh", "-c", 'exec "$0" --trace >&- 2>&-', PROGRAM],
+                                   env=d.env, stdin=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        main = d.window("Ranquil!")
+        d.focus(main)
+        d.type("a")
+        d.key("Return", "Escape")
+        d.window("Confirm")
+        d.key("Return")
+        self.assertEqual(process.wait(timeout=10), 1)
 
     def test_display_lost_ends_with_one_line_and_exit_1(self):
         program = self.start()
