@@ -11,9 +11,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace fltkfe
 {
@@ -506,6 +508,20 @@ void ForgetUnansweredClipboard()
 static int FilterEvent(void *event, void *)
 {
     const XEvent &e = *static_cast<const XEvent *>(event);
+    /* The window manager's ping, answered whenever the event loop runs: a
+     * program that does not answer is busy or hung. */
+    if (e.type == ClientMessage && e.xclient.format == 32 &&
+        e.xclient.message_type == XInternAtom(fl_display, "WM_PROTOCOLS", False) &&
+        static_cast<Atom>(e.xclient.data.l[0]) == XInternAtom(fl_display, "_NET_WM_PING", False))
+    {
+        XEvent pong = e;
+        Window root = RootWindow(fl_display, fl_screen);
+        pong.xclient.window = root;
+        XSendEvent(fl_display, root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &pong);
+        XFlush(fl_display);
+        return 1;
+    }
     if (clipboardReader && e.xany.window == clipboardReader->Handle())
     {
         clipboardReader->Late(e);
@@ -599,10 +615,8 @@ void SetWindowSize(Fl_Window *window, int width, int height)
     XFlush(fl_display);
 }
 
-void SetWindowFunctions(Fl_Window *window, bool minimize)
+static void SetWindowFunctions(Window xid, bool minimize)
 {
-    if (!window || !window->shown())
-        return;
     /* The Motif window manager hints, which window managers still read:
      * flags, functions, decorations, input mode, status. */
     const long hintFunctions = 1, hintDecorations = 2;
@@ -617,8 +631,87 @@ void SetWindowFunctions(Fl_Window *window, bool minimize)
         hints[2] |= decorationMinimize;
     }
     Atom property = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(fl_display, fl_xid(window), property, property, 32, PropModeReplace,
+    XChangeProperty(fl_display, xid, property, property, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(hints), 5);
+}
+
+static void SetAtoms(Window xid, const char *property, std::initializer_list<const char *> names)
+{
+    std::vector<Atom> atoms;
+    for (const char *name : names)
+        atoms.push_back(XInternAtom(fl_display, name, False));
+    XChangeProperty(fl_display, xid, XInternAtom(fl_display, property, False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char *>(atoms.data()),
+                    static_cast<int>(atoms.size()));
+}
+
+void ShowWithHints(Fl_Window *window, const WindowHints &hints)
+{
+    XGrabServer(fl_display);
+    window->show();
+    Window xid = fl_xid(window);
+    SetWindowFunctions(xid, hints.minimize);
+    Atom protocols[] = {XInternAtom(fl_display, "WM_DELETE_WINDOW", False),
+                        XInternAtom(fl_display, "_NET_WM_PING", False)};
+    XSetWMProtocols(fl_display, xid, protocols, 2);
+    if (hints.modalDialog)
+    {
+        SetAtoms(xid, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DIALOG"});
+        SetAtoms(xid, "_NET_WM_STATE", {"_NET_WM_STATE_MODAL"});
+    }
+    if (!hints.startupId.empty())
+        XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_STARTUP_ID", False),
+                        XInternAtom(fl_display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(hints.startupId.data()),
+                        static_cast<int>(hints.startupId.size()));
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
+}
+
+std::string TakeStartupId()
+{
+    const char *id = std::getenv("DESKTOP_STARTUP_ID");
+    std::string taken = id ? id : "";
+    unsetenv("DESKTOP_STARTUP_ID");
+    return taken;
+}
+
+void EndStartup(const std::string &startupId)
+{
+    if (startupId.empty())
+        return;
+    /* The message, its value quoted, goes to the root window in pieces of
+     * 20 bytes, the first of one type and the rest of another, its zero
+     * byte included; they are sent from a window of ours. */
+    std::string message = "remove: ID=\"";
+    for (char c : startupId)
+    {
+        if (c == '"' || c == '\\')
+            message += '\\';
+        message += c;
+    }
+    message += '"';
+    message += '\0';
+    Window root = RootWindow(fl_display, fl_screen);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    Window sender = XCreateWindow(fl_display, root, -100, -100, 1, 1, 0, CopyFromParent, InputOnly,
+                                  CopyFromParent, CWOverrideRedirect, &attributes);
+    Atom first = XInternAtom(fl_display, "_NET_STARTUP_INFO_BEGIN", False);
+    Atom more = XInternAtom(fl_display, "_NET_STARTUP_INFO", False);
+    for (size_t at = 0; at < message.size(); at += 20)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = sender;
+        event.xclient.message_type = at == 0 ? first : more;
+        event.xclient.format = 8;
+        std::memcpy(event.xclient.data.b, message.data() + at,
+                    std::min<size_t>(20, message.size() - at));
+        XSendEvent(fl_display, root, False, PropertyChangeMask, &event);
+    }
+    XDestroyWindow(fl_display, sender);
+    XFlush(fl_display);
 }
 
 } // namespace fltkfe

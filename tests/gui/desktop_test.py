@@ -24,6 +24,8 @@ import tempfile
 import time
 import unittest
 
+import window_hints
+
 PROGRAM = None
 METRICS = None
 SCREEN_W, SCREEN_H = 640, 480
@@ -480,6 +482,45 @@ class DesktopTest(unittest.TestCase):
         self.assertTrue(same(2, 3), "the name pasted within the second program")
         self.assertFalse(same(0, 2), "two different names")
         self.assertIsNone(first.process.poll())
+
+    def test_the_window_manager_is_told_what_each_window_is(self):
+        d = self.desktop
+        watch = window_hints.RootWatch(d.display)
+        self.addCleanup(watch.close)
+        launch = 'ranquil-7 "test"'
+        program = Program(d, env=dict(d.env, DESKTOP_STARTUP_ID=launch))
+        self.addCleanup(program.stop)
+        # The main window: the icon at every size it is drawn at, the ping
+        # (answered), and the launch it ends.
+        self.assertEqual(window_hints.icon_sides(d.env, program.main),
+                         [(s, s) for s in (16, 24, 32, 48, 64, 128, 256)])
+        main = window_hints.properties(d.env, program.main, "WM_PROTOCOLS", "_NET_STARTUP_ID",
+                                       "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE")
+        self.assertIn("_NET_WM_PING", main["WM_PROTOCOLS"])
+        self.assertEqual(main["_NET_STARTUP_ID"], '"ranquil-7 \\"test\\""')
+        self.assertNotIn("_NET_WM_STATE", main)
+        self.assertTrue(watch.ping(program.main))
+        watch.wait_for(lambda: watch.launch_messages(), "the launch's end")
+        self.assertEqual(watch.launch_messages(), ['remove: ID="ranquil-7 \\"test\\""'])
+        # The About box and the question: modal dialogs of the main window.
+        d.key("alt+m")
+        d.key("a")
+        for name, leave in (("About this program", "Escape"), ("Confirm", "n")):
+            with self.subTest(window=name):
+                box = d.window(name)
+                hints = window_hints.properties(d.env, box, "_NET_WM_WINDOW_TYPE",
+                                                "_NET_WM_STATE", "WM_TRANSIENT_FOR",
+                                                "WM_PROTOCOLS")
+                self.assertEqual(hints["_NET_WM_WINDOW_TYPE"], "_NET_WM_WINDOW_TYPE_DIALOG")
+                self.assertEqual(hints["_NET_WM_STATE"], "_NET_WM_STATE_MODAL")
+                self.assertEqual(int(hints["WM_TRANSIENT_FOR"].split()[-1], 16), program.main)
+                self.assertIn("_NET_WM_PING", hints["WM_PROTOCOLS"])
+                self.assertTrue(watch.ping(box))
+                d.key(leave)
+                wait_for(lambda: not d.windows(name), name + " to close")
+                if name == "About this program":
+                    d.key("Escape")
+        self.assertIsNone(program.process.poll())
 
     def test_close_box_and_alt_f4_ask_first(self):
         program = self.start()
