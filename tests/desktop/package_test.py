@@ -2,9 +2,12 @@
 """Installing the desktop program: what `cmake --install` puts where, that
 each file is valid for the desktop's tools, and the Debian package: built
 with cpack, checked with lintian, installed into a throwaway root, run, and
-removed again. Nothing is installed on the machine itself."""
+removed again; and installed with apt into a minimal Debian 12 root of its
+own (debootstrap), where it runs on an X server with only what the package
+brought along, and is purged. Nothing is installed on the machine itself."""
 
 import argparse
+import fcntl
 import gzip
 import os
 import re
@@ -13,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.request
 import xml.etree.ElementTree as ElementTree
 
 BUILD = SOURCE = NAME = VERSION = MODULE_DIR = None
@@ -32,8 +36,16 @@ INSTALLED = sorted(
     + ["share/icons/hicolor/%dx%d/apps/ranquil.png" % (s, s) for s in ICON_SIDES])
 
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "a11y"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "a11y"))
+sys.path.insert(0, os.path.join(HERE, "..", "gui"))
 import bridge_test  # noqa: E402  (an X server, a session bus and an accessibility bus)
+import desktop_test  # noqa: E402  (an X server of our own)
+import window_hints  # noqa: E402  (what the window manager is told)
+
+# The Debian release and archive of the fresh root.
+SUITE = "bookworm"
+MIRROR = os.environ.get("RANQUIL_DEBIAN_MIRROR", "http://deb.debian.org/debian")
 
 
 def loads_its_module(case, prefix):
@@ -184,16 +196,21 @@ class Installed(unittest.TestCase):
                     self.assertEqual(pixels, reference, "the icon resource's own image")
 
 
+def build_deb(folder):
+    """The Debian package, made by cpack in folder; its path."""
+    run("cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+        "-B", folder, check=True)
+    arch = run("dpkg", "--print-architecture", check=True).stdout.strip()
+    return os.path.join(folder, "ranquil_%s_%s.deb" % (VERSION, arch))
+
+
 class DebianPackage(unittest.TestCase):
     """cpack -G DEB, lintian, and the package installed into a root of its own."""
 
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="ranquil-deb-")
-        run("cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-            "-B", cls.work, check=True)
-        arch = run("dpkg", "--print-architecture", check=True).stdout.strip()
-        cls.deb = os.path.join(cls.work, "ranquil_%s_%s.deb" % (VERSION, arch))
+        cls.deb = build_deb(cls.work)
 
     @classmethod
     def tearDownClass(cls):
@@ -248,6 +265,165 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(after, [f for f in before if not f.startswith("var/lib/dpkg/")])
         self.assertFalse(os.path.exists(os.path.join(root, "usr")), files_under(root))
 
+
+def root_files(root):
+    """What a root holds, but for what apt and dpkg keep of their own (their
+    lists, cache, logs and records), the kernel's and the devices' folders,
+    and the temporary files: each path with its size (-1 for a folder)."""
+    skipped = ("proc", "sys", "dev", "run", "tmp", "var/log", "var/cache/apt", "var/lib/apt",
+               "var/lib/dpkg", "var/cache/debconf", "var/cache/ldconfig", "etc/ld.so.cache")
+    found = {}
+    for folder, folders, names in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        if relative != "." and relative in skipped:
+            folders[:] = []
+            continue
+        for name in folders + names:
+            path = os.path.join(folder, name)
+            entry = os.path.relpath(path, root)
+            if entry in skipped:
+                continue
+            real_folder = os.path.isdir(path) and not os.path.islink(path)
+            found[entry] = -1 if real_folder else os.lstat(path).st_size
+    return found
+
+
+def installed_packages(root):
+    out = run("chroot", root, "dpkg-query", "-W", "-f=${db:Status-Abbrev} ${Package}\n",
+              check=True).stdout
+    return sorted(line.split()[1] for line in out.splitlines() if line.startswith("ii"))
+
+
+def in_root(root, *args, **kwargs):
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DEBIAN_FRONTEND": "noninteractive",
+           "LC_ALL": "C.UTF-8"}
+    env.update(kwargs.pop("env", {}))
+    return run("chroot", *kwargs.pop("chroot_options", []), root, "env", "-i",
+               *("%s=%s" % item for item in env.items()), *args, **kwargs)
+
+
+class FreshDebianRoot(unittest.TestCase):
+    """The package installed by apt into a minimal Debian 12 root made by
+    debootstrap (kept under the build tree for the next run, and made again
+    when it is not as debootstrap left it): apt brings the dependencies, the
+    program runs there on an X server with the font that came with the
+    package, tells the window manager its hints, and is purged, leaving
+    nothing behind."""
+
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("a fresh Debian root needs root (debootstrap, chroot)")
+        if shutil.which("debootstrap") is None:
+            raise unittest.SkipTest("debootstrap is not installed "
+                                    "(bash scripts/install-deps.sh installs it)")
+        try:
+            urllib.request.urlopen("%s/dists/%s/Release" % (MIRROR, SUITE), timeout=20).close()
+        except OSError as error:
+            raise unittest.SkipTest("the Debian archive %s cannot be reached (%s): no fresh root"
+                                    % (MIRROR, error))
+        cache = os.path.join(BUILD, "package-root")
+        os.makedirs(cache, exist_ok=True)
+        # One run at a time makes or uses the root.
+        cls.lock = open(os.path.join(cache, "lock"), "w")
+        fcntl.flock(cls.lock, fcntl.LOCK_EX)
+        cls.root = os.path.join(cache, SUITE)
+        # The stamp holds the packages that debootstrap installed: a root
+        # that a run left otherwise is made again.
+        ready = os.path.join(cache, SUITE + ".ready")
+        if os.path.exists(ready):
+            with open(ready) as f:
+                fresh = f.read().split()
+            if installed_packages(cls.root) != fresh:
+                in_root(cls.root, "apt-get", "purge", "-y", "-q", "--autoremove", "ranquil")
+            if installed_packages(cls.root) != fresh:
+                os.remove(ready)
+        if not os.path.exists(ready):
+            shutil.rmtree(cls.root, ignore_errors=True)
+            result = run("debootstrap", "--variant=minbase", SUITE, cls.root, MIRROR,
+                         timeout=900)
+            if result.returncode != 0:
+                raise AssertionError("debootstrap failed: " + result.stdout[-2000:]
+                                     + result.stderr[-2000:])
+            with open(ready, "w") as f:
+                f.write("\n".join(installed_packages(cls.root)) + "\n")
+        cls.work = tempfile.mkdtemp(prefix="ranquil-fresh-")
+        cls.deb = build_deb(cls.work)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+        cls.lock.close()
+
+    def start(self, desktop, **env):
+        """The installed program in the root, as a user without a home of
+        his own there; standard error read at the end."""
+        home = os.path.join(self.root, "tmp", "ranquil-user")
+        os.makedirs(home, exist_ok=True)
+        os.chown(home, 65534, 65534)
+        env = dict({"DISPLAY": desktop.display, "HOME": "/tmp/ranquil-user"}, **env)
+        command = ["chroot", "--userspec=65534:65534", self.root, "env", "-i",
+                   *("%s=%s" % item for item in env.items()), "/usr/bin/ranquil"]
+        program = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
+        return program
+
+    def test_apt_installs_it_it_runs_as_it_should_and_its_purge_leaves_nothing(self):
+        root = self.root
+        before, packages = root_files(root), installed_packages(root)
+        shutil.copy(self.deb, os.path.join(root, "tmp"))
+        package = "/tmp/" + os.path.basename(self.deb)
+        result = in_root(root, "apt-get", "install", "-y", "-q", "--no-install-recommends",
+                         package, timeout=900)
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-3000:])
+        self.assertIn("fonts-liberation", installed_packages(root))
+        result = in_root(root, "ranquil", "--version")
+        self.assertEqual((result.returncode, result.stdout), (0, "%s %s\n" % (NAME, VERSION)))
+
+        desktop = desktop_test.Desktop(dpi=96)
+        self.addCleanup(desktop.stop)
+        watch = window_hints.RootWatch(desktop.display)
+        self.addCleanup(watch.close)
+        program = self.start(desktop, DESKTOP_STARTUP_ID="ranquil-fresh-root")
+        main = desktop.window(NAME)
+        # The dialog font came with the package: the window has the size
+        # that Liberation Sans gives the template at 96 dpi.
+        self.assertEqual(desktop.geometry(main)[2:], (291, 271))
+        self.assertEqual(window_hints.icon_sides(desktop.env, main),
+                         [(s, s) for s in (16, 24, 32, 48, 64, 128, 256)])
+        hints = window_hints.properties(desktop.env, main, "WM_PROTOCOLS", "_NET_STARTUP_ID")
+        self.assertIn("_NET_WM_PING", hints["WM_PROTOCOLS"])
+        self.assertEqual(hints["_NET_STARTUP_ID"], '"ranquil-fresh-root"')
+        self.assertTrue(watch.ping(main))
+        watch.wait_for(lambda: watch.launch_messages(), "the launch's end")
+        self.assertEqual(watch.launch_messages(), ['remove: ID="ranquil-fresh-root"'])
+        desktop.focus(main)
+        desktop.key("alt+m")
+        desktop.key("a")
+        about = desktop.window("About this program")
+        hints = window_hints.properties(desktop.env, about, "_NET_WM_WINDOW_TYPE",
+                                        "_NET_WM_STATE", "WM_TRANSIENT_FOR")
+        self.assertEqual((hints["_NET_WM_WINDOW_TYPE"], hints["_NET_WM_STATE"]),
+                         ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL"))
+        self.assertEqual(int(hints["WM_TRANSIENT_FOR"].split()[-1], 16), main)
+        desktop.key("Escape")
+        desktop_test.wait_for(lambda: not desktop.windows("About this program"),
+                              "the About box to close")
+        desktop.key("alt+m")
+        desktop.key("q")
+        errors = program.communicate(timeout=10)[1]
+        self.assertEqual((program.returncode, errors), (1, ""))
+
+        result = in_root(root, "apt-get", "purge", "-y", "-q", "--autoremove", "ranquil")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-3000:])
+        os.remove(os.path.join(root, package.lstrip("/")))
+        shutil.rmtree(os.path.join(root, "tmp", "ranquil-user"))
+        self.assertEqual(installed_packages(root), packages)
+        after = root_files(root)
+        self.assertEqual(sorted(set(after) - set(before)), [], "left behind")
+        self.assertEqual(sorted(set(before) - set(after)), [], "taken away")
+        self.assertEqual(sorted(k for k in before if before[k] != after[k]), [], "changed")
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
