@@ -171,7 +171,8 @@ class Installed(unittest.TestCase):
         page = self.path("share/man/man1/ranquil.1.gz")
         with gzip.open(page) as f:
             source = f.read().decode()
-        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "OPTIONS", "EXIT STATUS"):
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "ACCESSIBILITY", "OPTIONS",
+                        "EXIT STATUS", "ENVIRONMENT", "FILES", "SEE ALSO"):
             self.assertIn(".SH %s\n" % section, source)
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
         result = run("man", "--warnings", "-l", page, env=env)
