@@ -54,8 +54,10 @@ void DrawSunkenEdge(const Look &g, const Rect &r);
 void DrawEtchedFrame(const Look &g, const Rect &r);
 
 /* A dotted rectangle, every other pixel in step with the pixel grid: the
- * keyboard focus mark. */
+ * keyboard focus mark. The platform inverts what lies under it; callers
+ * pass the inverse of the background that it stands on (Inverse). */
 void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour);
+COLORREF Inverse(COLORREF colour);
 
 /* A label's text with its "&" marks removed ("&&" stays one "&"). */
 std::string StripMnemonic(std::string_view label);

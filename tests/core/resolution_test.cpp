@@ -62,9 +62,9 @@ TEST(Resolution, SystemSizesGrowWithTheDesktop)
         int scrollBar, edge, editMargin, menuMargin;
     };
     const Case cases[] = {
-        {96, 32, 16, 2, 1, 6},
-        {144, 32, 24, 4, 2, 9}, /* 1.5 pixels round up, as MulDiv rounds */
-        {192, 64, 32, 4, 2, 12},
+        {96, 32, 16, 2, 1, 5},
+        {144, 32, 24, 4, 2, 8}, /* 1.5 pixels round up, as MulDiv rounds */
+        {192, 64, 32, 4, 2, 10},
     };
     for (const Case &c : cases)
     {

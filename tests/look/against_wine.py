@@ -142,7 +142,7 @@ def text_places(window, menu, client):
             low = style & 0xF
             if low == 7:  # a group box: its caption's line
                 x0, y0, x1, _ = local(r)
-                places.append(((x0 + 4, y0, x1 - 4, y0 + 13), LABEL))
+                places.append(((x0 + 4, y0, x1 - 4, y0 + 13), [BLACK]))
             elif low in (2, 3, 4, 5, 6, 9):  # a check box or a radio button: its label
                 x0, y0, x1, y1 = local(r)
                 places.append(((x0 + 16, y0 + 1, x1, y1 - 1), LABEL))

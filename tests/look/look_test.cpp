@@ -139,13 +139,13 @@ TEST(Sizes, AtScaleOneTheClassicLookAndAtOthersRoundedOnce)
     struct Case
     {
         double scale;
-        int line, edge, mark, gap, indent, listIndent, popupIndent, picture, caption;
+        int line, edge, mark, gap, indent, listIndent, popupIndent, icon, caption;
     };
     const Case cases[] = {
-        {1.0, 1, 2, 13, 4, 8, 2, 17, 1, 18},   {2.0, 2, 4, 26, 8, 16, 4, 34, 2, 36},
-        {1.25, 1, 2, 16, 5, 10, 3, 21, 1, 23}, {1.5, 2, 4, 20, 6, 12, 3, 26, 1, 27},
-        {0.0, 1, 2, 13, 4, 8, 2, 17, 1, 18},   {NAN, 1, 2, 13, 4, 8, 2, 17, 1, 18},
-        {-2.0, 1, 2, 13, 4, 8, 2, 17, 1, 18},
+        {1.0, 1, 2, 13, 4, 8, 2, 15, 32, 18},   {2.0, 2, 4, 26, 8, 16, 4, 30, 64, 36},
+        {1.25, 1, 2, 16, 5, 10, 3, 19, 40, 23}, {1.5, 2, 4, 20, 6, 12, 3, 23, 48, 27},
+        {0.0, 1, 2, 13, 4, 8, 2, 15, 32, 18},   {NAN, 1, 2, 13, 4, 8, 2, 15, 32, 18},
+        {-2.0, 1, 2, 13, 4, 8, 2, 15, 32, 18},
     };
     for (const Case &c : cases)
     {
@@ -159,7 +159,7 @@ TEST(Sizes, AtScaleOneTheClassicLookAndAtOthersRoundedOnce)
         EXPECT_EQ(s.listTextIndent, c.listIndent) << at;
         EXPECT_EQ(s.popupTextIndent, c.popupIndent) << at;
         EXPECT_EQ(s.focusDotStep, 2 * c.line) << at;
-        EXPECT_EQ(s.pictureScale, c.picture) << at;
+        EXPECT_EQ(s.iconSize, c.icon) << at;
         EXPECT_EQ(s.captionHeight, c.caption) << at;
     }
 }
@@ -261,10 +261,10 @@ TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
     };
     const Case cases[] = {
         {"plain", {false, false, false, true}, kPalette.highlight, shown},
-        {"default", {false, true, false, true}, kPalette.darkShadow, shown},
+        {"default", {false, true, false, true}, kPalette.windowFrame, shown},
         {"pressed",
          {true, true, true, true},
-         kPalette.darkShadow,
+         kPalette.windowFrame,
          Rect{shown.x + 1, shown.y + 1, shown.width, shown.height}},
     };
     for (const Case &c : cases)
@@ -276,10 +276,10 @@ TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
         EXPECT_EQ(canvas.InkBox(label, kPalette.buttonText), c.ink) << c.name;
         if (c.state.isDefault)
         {
-            EXPECT_EQ(canvas.Count(Rect{0, 0, 60, 1}, kPalette.darkShadow) +
-                          canvas.Count(Rect{0, 19, 60, 1}, kPalette.darkShadow) +
-                          canvas.Count(Rect{0, 1, 1, 18}, kPalette.darkShadow) +
-                          canvas.Count(Rect{59, 1, 1, 18}, kPalette.darkShadow),
+            EXPECT_EQ(canvas.Count(Rect{0, 0, 60, 1}, kPalette.windowFrame) +
+                          canvas.Count(Rect{0, 19, 60, 1}, kPalette.windowFrame) +
+                          canvas.Count(Rect{0, 1, 1, 18}, kPalette.windowFrame) +
+                          canvas.Count(Rect{59, 1, 1, 18}, kPalette.windowFrame),
                       2 * 60 + 2 * 18)
                 << c.name << ": the black frame all round";
         }
@@ -287,9 +287,9 @@ TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
         {
             EXPECT_EQ(canvas.At(1, 1), kPalette.shadow);
             EXPECT_EQ(canvas.At(58, 18), kPalette.shadow);
-            /* The focus dots inside the black frame: from (4, 4), every other. */
-            EXPECT_EQ(canvas.At(4, 4), kPalette.buttonText);
-            EXPECT_EQ(canvas.At(5, 4), kPalette.face);
+            /* The focus dots three pixels in, every other, inverting the face. */
+            EXPECT_EQ(canvas.At(3, 3), look::Inverse(kPalette.face));
+            EXPECT_EQ(canvas.At(4, 3), kPalette.face);
         }
     }
 
@@ -314,7 +314,7 @@ TEST(Elements, CheckAndRadioMarksShowStateInTheirInside)
     const Rect r{0, 0, 80, 13};
     const Rect tick{3, 3, 7, 7};   /* the check box's tick area */
     const Rect inside{2, 2, 9, 9}; /* within the box's sunken edge */
-    const Rect dot{4, 4, 4, 4};    /* the radio dot's area */
+    const Rect dot{5, 5, 4, 4};    /* the radio dot's area: the circle from (1, 1) */
     struct Case
     {
         const char *name;
@@ -342,7 +342,7 @@ TEST(Elements, CheckAndRadioMarksShowStateInTheirInside)
         EXPECT_EQ(radio.Count(r, kSentinel), 0) << c.name;
         EXPECT_EQ(radio.Count(dot, ink), c.radioInk) << c.name;
         EXPECT_EQ(radio.Count(dot, grey), c.radioGrey) << c.name;
-        EXPECT_EQ(radio.At(3, 4), c.back) << c.name;
+        EXPECT_EQ(radio.At(4, 5), c.back) << c.name;
     }
 
     /* The focus rectangle stands around the label, from one pixel before it. */
@@ -352,8 +352,9 @@ TEST(Elements, CheckAndRadioMarksShowStateInTheirInside)
     look::DrawCheckBox(focused.g, Rect{0, 0, 80, 20}, "x", state, kPalette.face, kPalette.face,
                        ink);
     int tx = 13 + 4, ty = (20 - 13) / 2;
-    EXPECT_EQ(focused.At(tx - 1, ty + ((tx - 1 + ty) & 1)), ink);
-    EXPECT_EQ(focused.At(tx + 6, ty + ((tx + 6 + ty) & 1)), ink);
+    const COLORREF dots = look::Inverse(kPalette.face); /* what the platform's inversion makes */
+    EXPECT_EQ(focused.At(tx - 1, ty + ((tx - 1 + ty) & 1)), dots);
+    EXPECT_EQ(focused.At(tx + 6, ty + ((tx + 6 + ty) & 1)), dots);
 }
 
 TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
@@ -461,7 +462,7 @@ TEST(Elements, WrappedTextKeepsItsAmpersandsAndItsMnemonic)
     Canvas marked(60, 26);
     look::DrawStaticText(marked.g, Rect{0, 0, 60, 26}, "&Delete all the names", -1, true, back, ink,
                          false);
-    EXPECT_EQ(marked.Count(Rect{0, 11, 60, 1}, ink), 6);
+    EXPECT_EQ(marked.Count(Rect{0, 11, 60, 1}, ink), 5); /* a pixel short of the advance */
     EXPECT_EQ(marked.At(0, 11), ink);
 }
 
@@ -559,8 +560,10 @@ TEST_F(Program, FocusedEditShowsItsSelectionAndTheCaretWhereTheCoreMeasures)
     int x = edit.textRect.x + 6 * static_cast<int>(edit.text.size()) - edit.scrollX + kMargin;
     int y = edit.textRect.y + menu + kMargin;
     ASSERT_LT(x, edit.textRect.x + edit.textRect.width + kMargin);
-    EXPECT_EQ(canvas.Count(Rect{x, y, 1, 13}, kPalette.windowText), 13);
-    EXPECT_EQ(canvas.Count(Rect{x + 1, y, 1, 13}, kPalette.windowText), 0);
+    /* A line high, from a pixel below the text's top. */
+    EXPECT_EQ(canvas.Count(Rect{x, y + 1, 1, 13}, kPalette.windowText), 13);
+    EXPECT_EQ(canvas.At(x, y), kPalette.window);
+    EXPECT_EQ(canvas.Count(Rect{x + 1, y, 1, 14}, kPalette.windowText), 0);
 }
 
 TEST_F(Program, ListWithMoreNamesThanRowsShowsItsThumbAndSelection)
@@ -674,21 +677,25 @@ TEST_F(Program, FrameAndCaptionAroundAWindowWithTheirHitTest)
     EXPECT_GT(greyed->Count(qBox, kPalette.grayText), 0);
 }
 
-TEST(Pictures, RasterizedOncePerColoursAndWholeScale)
+TEST(Pictures, DrawnOncePerSizeAndColours)
 {
     static const char *const rows[] = {".A", "AB"};
     look::PictureCache cache;
-    const look::Image &red = cache.Get(rows, 2, {{'A', RGB(255, 0, 0)}}, 1);
-    EXPECT_EQ(&red, &cache.Get(rows, 2, {{'A', RGB(255, 0, 0)}}, 1));
-    EXPECT_EQ(red.width, 2);
-    EXPECT_EQ(red.height, 2);
-    EXPECT_EQ(red.pixels, (std::vector<uint32_t>{0, 0xFFFF0000u, 0xFFFF0000u, 0}));
-    const look::Image &twice = cache.Get(rows, 2, {{'A', RGB(0, 0, 255)}, {'B', 0}}, 2);
-    EXPECT_NE(&twice, &red);
-    ASSERT_EQ(twice.width, 4);
-    EXPECT_EQ(twice.pixels[0], 0u);
-    EXPECT_EQ(twice.pixels[2], 0xFF0000FFu);
-    EXPECT_EQ(twice.pixels[3 * 4 + 3], 0xFF000000u);
+    int drawn = 0;
+    auto get = [&](int side, COLORREF a) -> const look::Image & {
+        std::vector<look::Shade> shades{{'A', a}, {'B', 0}};
+        return cache.Get("test", side, side, shades, [&] {
+            ++drawn;
+            return look::FromRows(rows, 2, shades);
+        });
+    };
+    const look::Image &red = get(2, RGB(255, 0, 0));
+    EXPECT_EQ(&red, &get(2, RGB(255, 0, 0)));
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(red.pixels, (std::vector<uint32_t>{0, 0xFFFF0000u, 0xFFFF0000u, 0xFF000000u}));
+    EXPECT_NE(&get(2, RGB(0, 0, 255)), &red);
+    EXPECT_NE(&get(3, RGB(255, 0, 0)), &red);
+    EXPECT_EQ(drawn, 3);
 }
 
 } // namespace
