@@ -71,14 +71,16 @@ void DrawEtchedFrame(const Look &g, const Rect &r)
     VerticalLine(g, Right(r) - t, r.y, Bottom(r) - 1, p.highlight);
 }
 
-void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour)
+void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour, int originX, int originY)
 {
     if (IsEmpty(r))
         return;
-    /* Dots of half a step, on every other place of the screen's own grid of
-     * them, so that neighbouring marks line up. */
+    /* Dots of half a step, on the odd places of a grid of them that starts
+     * at the control's corner, as a pattern aligned to the control's own
+     * window puts them. */
     int dot = std::max(1, g.sizes.focusDotStep / 2);
-    auto lit = [dot](int x, int y) { return ((x / dot + y / dot) & 1) == 0; };
+    auto cell = [dot](int d) { return d >= 0 ? d / dot : -((-d + dot - 1) / dot); };
+    auto lit = [&](int x, int y) { return ((cell(x - originX) + cell(y - originY)) & 1) != 0; };
     auto point = [&](int x, int y) { g.surface.Fill(Rect{x, y, 1, 1}, colour); };
     for (int i = 0; i < dot; ++i)
     {
@@ -234,7 +236,7 @@ void DrawPushButton(const Look &g, const Rect &r, std::string_view label, const 
     }
 
     if (s.focused)
-        DrawFocusRect(g, Inset(r, z.edge + z.line), Inverse(p.face));
+        DrawFocusRect(g, Inset(r, z.edge + z.line), Inverse(p.face), r.x, r.y);
 }
 
 void DrawGroupBox(const Look &g, const Rect &r, std::string_view label, bool enabled,
@@ -325,8 +327,13 @@ static void DrawMarkLabel(const Look &g, const Rect &r, std::string_view label, 
         DrawLabel(g, tx, ty, label, textColour, s.enabled);
     }
     if (s.focused)
-        DrawFocusRect(g, Rect{tx - z.line, ty, width + 2 * z.line, lineHeight + z.line},
-                      Inverse(textBack));
+    {
+        /* Around the text, two pixels above and below it, within the control. */
+        ClipScope clip(g.surface, r);
+        DrawFocusRect(
+            g, Rect{tx - z.line, ty - 2 * z.line, width + 2 * z.line, lineHeight + 4 * z.line},
+            Inverse(textBack), r.x, r.y);
+    }
 }
 
 /* The classic pictures at their own size; other sizes are drawn from shapes. */
@@ -551,7 +558,7 @@ void DrawEditText(const Look &g, const Rect &textRect, const EditState &s, COLOR
 }
 
 void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool selected,
-                  bool focusMark, COLORREF background, COLORREF textColour)
+                  bool focusMark, COLORREF background, COLORREF textColour, int listTop)
 {
     const Palette &p = g.palette;
     g.surface.Fill(row, selected ? p.selection : background);
@@ -562,7 +569,7 @@ void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool se
                            selected ? p.selectionText : textColour);
     }
     if (focusMark)
-        DrawFocusRect(g, row, Inverse(selected ? p.selection : background));
+        DrawFocusRect(g, row, Inverse(selected ? p.selection : background), row.x, listTop);
 }
 
 /* Breaks a label into the lines that fit a width, at spaces where possible;
@@ -792,8 +799,9 @@ void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
             {
-                double u = (x + 0.5) / scale, v = (y + 0.5) / scale;
-                if ((u - v >= 0 && u - v < 2) || (u + v >= 7 && u + v < 9))
+                /* In pixels, so that the two strokes mirror each other exactly. */
+                double u = x + 0.5, v = y + 0.5;
+                if ((u - v >= 0 && u - v < 2 * scale) || (u + v > 6 * scale && u + v <= 8 * scale))
                     g.surface.Fill(Rect{x0 + dx + x, y0 + dy + y, 1, 1}, colour);
             }
     };

@@ -323,10 +323,11 @@ class WindowPainter
                 Rect line{items.x, items.y + row * height, items.width, height};
                 DrawListItem(g_, line, Utf8(list.items[static_cast<size_t>(i)]),
                              i == list.selection, list.focused && i == list.caretIndex, c.brush,
-                             c.text);
+                             c.text, items.y);
             }
             if (count == 0 && list.focused)
-                DrawFocusRect(g_, Rect{items.x, items.y, items.width, height}, c.text);
+                DrawFocusRect(g_, Rect{items.x, items.y, items.width, height}, Inverse(c.brush),
+                              items.x, items.y);
         }
         const core::ScrollBar &bar = list.scrollBar;
         if (bar.visible)

@@ -52,12 +52,15 @@ FONTCONFIG = """<?xml version="1.0"?>
 
 # The states, in the order both runs reach them: (name, window, steps
 # before the picture). A step is a key combination, ("type", TEXT),
-# ("click", ROW of the list), ("double", ROW).
+# ("click", ROW of the list), ("double", ROW), or ("press", CONTROL): a
+# click on a control's label. The radio button is reached with the mouse:
+# Tab visits it only on the real platform (which gives the checked auto radio
+# button a tab stop).
 STATES = [
     ("fresh", "Ranquil!", []),
     ("three_names", "Ranquil!", [("type", "Ann"), "Enter", ("type", "Bob"), "Enter",
                                  ("type", "Cy"), "Enter"]),
-    ("focus_radio", "Ranquil!", ["Tab"]),
+    ("focus_radio", "Ranquil!", [("press", "IDC_ASCENDING")]),
     ("focus_check_box", "Ranquil!", ["Tab"]),
     ("focus_push_button", "Ranquil!", ["Tab"]),
     ("selection", "Ranquil!", [("click", 1)]),
@@ -66,6 +69,9 @@ STATES = [
     ("delete_question", "Confirm", ["Escape", ("double", 0)]),
     ("quit_question", "Confirm", ["N", "Escape"]),
 ]
+
+# Where the controls that the steps press stand, in dialog units.
+TEMPLATE = {"IDC_ASCENDING": (110, 67, 60, 12)}
 
 # Text colours: what the mask looks for inside each place where text stands.
 BLACK, GREY, WHITE = (0, 0, 0), (128, 128, 128), (255, 255, 255)
@@ -275,6 +281,9 @@ class WineRun(wine.Runner):
             self.key(step)
         elif step[0] == "type":
             self.type_text(step[1])
+        elif step[0] == "press":
+            r = self.state().control(step[1])["rect"]
+            self.click_at(r[0] + 20, (r[1] + r[3]) // 2)
         else:
             x, y = self.row_point(self.state(), step[1])
             self.click_at(x, y, 2 if step[0] == "double" else 1)
@@ -358,6 +367,10 @@ def run_native(program, metrics, out, tops):
                     d.key(keys)
                 elif step[0] == "type":
                     d.type(step[1])
+                elif step[0] == "press":
+                    tx, ty, _, th = TEMPLATE[step[1]]
+                    d.click(client[0] + dt.mul_div(tx, cx, 4) + 20,
+                            client[1] + dt.mul_div(ty, cy, 8) + dt.mul_div(th, cy, 8) // 2)
                 else:
                     d.click(lx + lw // 3, ly + 2 + step[1] * row + row // 2,
                             2 if step[0] == "double" else 1)

@@ -226,24 +226,25 @@ TEST(Elements, EdgesAndGroovesPutEachShadeOnItsSide)
     }
 }
 
-TEST(Elements, FocusRectangleDotsEveryOtherPixelOfTheGridOnTheBorderOnly)
+TEST(Elements, FocusRectangleDotsTheOddPlacesOfTheControlsGridOnTheBorderOnly)
 {
     const COLORREF black = RGB(0, 0, 0);
     for (double scale : {1.0, 2.0})
-    {
-        Canvas canvas(12, 10, scale);
-        const Rect r{1, 1, 10, 8};
-        look::DrawFocusRect(canvas.g, r, black);
-        int dot = canvas.sizes.focusDotStep / 2;
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 12; ++x)
-            {
-                bool border = r.Contains(x, y) && !look::Inset(r, dot).Contains(x, y);
-                bool lit = border && ((x / dot + y / dot) & 1) == 0;
-                EXPECT_EQ(canvas.At(x, y), lit ? black : kSentinel)
-                    << "scale " << scale << " at " << x << ", " << y;
-            }
-    }
+        for (int origin : {0, 1})
+        {
+            Canvas canvas(12, 10, scale);
+            const Rect r{1, 1, 10, 8};
+            look::DrawFocusRect(canvas.g, r, black, origin, 0);
+            int dot = canvas.sizes.focusDotStep / 2;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x)
+                {
+                    bool border = r.Contains(x, y) && !look::Inset(r, dot).Contains(x, y);
+                    bool lit = border && (((x - origin) / dot + y / dot) & 1) == 1;
+                    EXPECT_EQ(canvas.At(x, y), lit ? black : kSentinel)
+                        << "scale " << scale << " origin " << origin << " at " << x << ", " << y;
+                }
+        }
 }
 
 TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
@@ -287,9 +288,10 @@ TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
         {
             EXPECT_EQ(canvas.At(1, 1), kPalette.shadow);
             EXPECT_EQ(canvas.At(58, 18), kPalette.shadow);
-            /* The focus dots three pixels in, every other, inverting the face. */
-            EXPECT_EQ(canvas.At(3, 3), look::Inverse(kPalette.face));
-            EXPECT_EQ(canvas.At(4, 3), kPalette.face);
+            /* The focus dots three pixels in, on the odd places from the
+             * button's corner, inverting the face. */
+            EXPECT_EQ(canvas.At(3, 3), kPalette.face);
+            EXPECT_EQ(canvas.At(4, 3), look::Inverse(kPalette.face));
         }
     }
 
@@ -345,16 +347,18 @@ TEST(Elements, CheckAndRadioMarksShowStateInTheirInside)
         EXPECT_EQ(radio.At(4, 5), c.back) << c.name;
     }
 
-    /* The focus rectangle stands around the label, from one pixel before it. */
+    /* The focus rectangle stands around the label, from one pixel before it
+     * and two above it. */
     Canvas focused(80, 20);
     look::CheckState state;
     state.focused = true;
     look::DrawCheckBox(focused.g, Rect{0, 0, 80, 20}, "x", state, kPalette.face, kPalette.face,
                        ink);
-    int tx = 13 + 4, ty = (20 - 13) / 2;
+    int tx = 13 + 4, top = (20 - 13) / 2 - 2;
     const COLORREF dots = look::Inverse(kPalette.face); /* what the platform's inversion makes */
-    EXPECT_EQ(focused.At(tx - 1, ty + ((tx - 1 + ty) & 1)), dots);
-    EXPECT_EQ(focused.At(tx + 6, ty + ((tx + 6 + ty) & 1)), dots);
+    EXPECT_EQ(focused.At(tx - 1, top + 1 - ((tx - 1 + top) & 1)), dots);
+    EXPECT_EQ(focused.At(tx + 6, top + 1 - ((tx + 6 + top) & 1)), dots);
+    EXPECT_EQ(focused.Count(Rect{0, top - 1, 80, 1}, dots), 0);
 }
 
 TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
@@ -414,7 +418,7 @@ TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
         {"list item",
          {2, 2, 60, 13},
          [&](auto &g, auto &r) {
-             look::DrawListItem(g, r, "a long list item", true, true, back, ink);
+             look::DrawListItem(g, r, "a long list item", true, true, back, ink, r.y);
          }},
         {"static text",
          {2, 2, 40, 26},
@@ -675,6 +679,127 @@ TEST_F(Program, FrameAndCaptionAroundAWindowWithTheirHitTest)
                             sizes.edge); /* the cross, within the box's edge */
     EXPECT_EQ(greyed->Count(qBox, kPalette.buttonText), 0);
     EXPECT_GT(greyed->Count(qBox, kPalette.grayText), 0);
+}
+
+/* The smallest rectangle that holds every pixel unlike the background. */
+Rect DrawnBox(const Canvas &canvas, const Rect &r, COLORREF background)
+{
+    int left = look::Right(r), top = look::Bottom(r), right = r.x, bottom = r.y;
+    for (int y = r.y; y < look::Bottom(r); ++y)
+        for (int x = r.x; x < look::Right(r); ++x)
+            if (canvas.At(x, y) != background)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    return right > left ? Rect{left, top, right - left, bottom - top} : Rect{r.x, r.y, 0, 0};
+}
+
+/* Whether the pixels of r read the same from the right as from the left. */
+bool MirrorsLeftToRight(const Canvas &canvas, const Rect &r)
+{
+    for (int y = r.y; y < look::Bottom(r); ++y)
+        for (int x = 0; x < r.width / 2; ++x)
+            if (canvas.At(r.x + x, y) != canvas.At(look::Right(r) - 1 - x, y))
+                return false;
+    return true;
+}
+
+/* Whether a picture is a copy of a smaller one grown by a whole factor k:
+ * every k x k block of one colour. */
+bool BlocksOf(const Canvas &canvas, const Rect &r, int k)
+{
+    for (int y = r.y; y + k <= look::Bottom(r); y += k)
+        for (int x = r.x; x + k <= look::Right(r); x += k)
+            for (int j = 0; j < k; ++j)
+                for (int i = 0; i < k; ++i)
+                    if (canvas.At(x + i, y + j) != canvas.At(x, y))
+                        return false;
+    return true;
+}
+
+TEST(Scales, EveryPictureDrawnAtItsOwnSize)
+{
+    const COLORREF face = kPalette.face, ink = kPalette.windowText;
+    for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
+    {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const look::Sizes z = look::Sizes::ForScale(scale);
+        auto px = [scale](double units) { return static_cast<int>(std::lround(units * scale)); };
+        const int height = px(20);
+        const int k = static_cast<int>(scale);
+
+        /* The radio circle: round, its size, the dot in its middle. */
+        Canvas radio(120, height, scale);
+        look::CheckState checked;
+        checked.checked = true;
+        look::DrawRadioButton(radio.g, Rect{0, 0, 120, height}, "", checked, face, face, ink);
+        Rect mark{0, 0, z.markSize + z.line, height};
+        Rect circle = DrawnBox(radio, mark, face);
+        EXPECT_EQ(circle.width, px(12));
+        EXPECT_EQ(circle.height, px(12));
+        Rect dot = radio.InkBox(circle, ink);
+        EXPECT_EQ(dot.x - circle.x, look::Right(circle) - look::Right(dot));
+        EXPECT_EQ(dot.y - circle.y, look::Bottom(circle) - look::Bottom(dot));
+        EXPECT_NEAR(dot.width, circle.width / 3.0, 1.0);
+        /* Two rings, a line each, then the inside. */
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, circle.y), kPalette.shadow);
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, circle.y + z.line), kPalette.darkShadow);
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, circle.y + 2 * z.line), kPalette.window);
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, look::Bottom(circle) - 1),
+                  kPalette.highlight);
+        if (k > 1 && k == scale)
+        {
+            EXPECT_FALSE(BlocksOf(radio, circle, k)) << "a copy grown " << k << " times";
+        }
+
+        /* The tick: its size, inside the box's sunken edge. */
+        Canvas box(120, height, scale);
+        look::DrawCheckBox(box.g, Rect{0, 0, 120, height}, "", checked, face, face, ink);
+        Rect square = DrawnBox(box, Rect{0, 0, z.markSize + 1, height}, face);
+        EXPECT_EQ(square.width, z.markSize);
+        Rect tick = box.InkBox(square, ink);
+        EXPECT_EQ(tick.width, px(7));
+        EXPECT_EQ(tick.height, px(7));
+        EXPECT_TRUE(look::Inset(square, z.edge).Contains(tick.x, tick.y));
+        EXPECT_TRUE(
+            look::Inset(square, z.edge).Contains(look::Right(tick) - 1, look::Bottom(tick) - 1));
+
+        /* The close box's cross: its size, the same from either side. */
+        Canvas close(px(16), px(14), scale);
+        look::DrawCloseBox(close.g, Rect{0, 0, px(16), px(14)}, true);
+        Rect cross = close.InkBox(Rect{0, 0, px(16), px(14)}, kPalette.buttonText);
+        EXPECT_EQ(cross.width, px(8));
+        EXPECT_EQ(cross.height, px(7));
+        EXPECT_TRUE(MirrorsLeftToRight(close, cross));
+
+        /* The question icon: its size, drawn for it. */
+        Canvas icon(z.iconSize + 2, z.iconSize + 2, scale);
+        look::DrawQuestionIcon(icon.g, 1, 1);
+        Rect drawn = DrawnBox(icon, Rect{0, 0, z.iconSize + 2, z.iconSize + 2}, kSentinel);
+        EXPECT_EQ(drawn.width, z.iconSize);
+        EXPECT_EQ(z.iconSize, px(32));
+        EXPECT_GT(icon.Count(drawn, RGB(0, 0, 255)), 0) << "the question mark";
+        if (k > 1 && k == scale)
+        {
+            EXPECT_FALSE(BlocksOf(icon, drawn, k)) << "a copy grown " << k << " times";
+        }
+
+        /* A question's button: the focus dots inside its edge, clear of its label. */
+        Canvas button(px(75), px(23), scale);
+        look::PushButtonState focused;
+        focused.focused = true;
+        focused.isDefault = true;
+        look::DrawPushButton(button.g, Rect{0, 0, px(75), px(23)}, "&Yes", focused);
+        Rect all{0, 0, px(75), px(23)};
+        Rect dots = button.InkBox(all, look::Inverse(face));
+        Rect label = button.InkBox(look::Inset(all, z.edge + 2 * z.line), kPalette.buttonText);
+        EXPECT_EQ(dots, look::Inset(all, z.edge + z.line));
+        EXPECT_EQ(button.Count(look::Inset(dots, z.line), look::Inverse(face)), 0);
+        EXPECT_GT(label.width, 0);
+    }
 }
 
 TEST(Pictures, DrawnOncePerSizeAndColours)
