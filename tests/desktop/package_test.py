@@ -133,7 +133,8 @@ class Installed(unittest.TestCase):
             self.assertIn(option, result.stdout.replace("\u2010", "-"))
 
     def test_each_icon_is_drawn_at_its_size_from_the_same_colours(self):
-        (_, _), reference = rgba(os.path.join(SOURCE, "res", "ranquil.ico"))
+        # The icon file's first image, its 32-pixel one.
+        (_, _), reference = rgba(os.path.join(SOURCE, "res", "ranquil.ico") + "[0]")
         colours = {reference[i:i + 3] for i in range(0, len(reference), 4) if reference[i + 3]}
         for side in ICON_SIDES:
             with self.subTest(side=side):
