@@ -11,7 +11,7 @@
 namespace core
 {
 
-/* A line of the menu bar; an item of a pop-up is a pixel lower. */
+/* A line of the menu bar; an item of a pop-up is two pixels lower. */
 static int BarHeight()
 {
     return TextHeight() + SystemPixels(5);
@@ -19,7 +19,7 @@ static int BarHeight()
 
 static int ItemHeight()
 {
-    return TextHeight() + SystemPixels(4);
+    return TextHeight() + SystemPixels(3);
 }
 
 void LayoutMenuBar(Dialog *d)
@@ -64,7 +64,7 @@ static void LayoutPopup(Dialog *d, int index)
     int y = frame;
     for (MenuItem &item : items)
     {
-        int height = item.separator ? SystemPixels(7) : ItemHeight();
+        int height = item.separator ? SystemPixels(9) : ItemHeight();
         item.rect = Rect{m.items[(size_t)index].rect.x + frame, y, width, height};
         y += height;
     }
