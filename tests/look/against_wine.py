@@ -22,7 +22,6 @@ own: OWN_LIMITS).
 
 import argparse
 import os
-import re
 import struct
 import subprocess
 import sys
@@ -37,6 +36,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "gui"))
 import winelab  # noqa: E402
 import scenario_runner as wine  # noqa: E402
 import desktop_test as dt  # noqa: E402
+import window_states  # noqa: E402
 
 # Text drawn as the platform draws this font at this size: in black and
 # white (its own hinting table turns smoothing off), hinted in full.
@@ -353,53 +353,38 @@ def run_native(program, metrics, out, tops):
         f.write(FONTCONFIG)
     d = dt.Desktop(*map(int, winelab.SCREEN.split("x")[:2]))
     d.env["FONTCONFIG_FILE"] = config
-    process = None
+    started = None
     shots = {}
     try:
-        values = dict(item.split("=", 1)
-                      for item in re.findall(r"(\w+=[^ \n]+)", d.run(metrics)))
-        cx, cy = int(values["cx"]), int(values["cy"])
-        process = subprocess.Popen([program], env=d.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        main = d.window("Ranquil!")
-        d.focus(main)
-        x, y, w, h = d.geometry(main)
-        client = (x, y + h - dt.mul_div(dt.MAIN_DIALOG[3], cy, 8))
-        lx, ly, lw, lh = (client[0] + dt.mul_div(dt.LIST[0], cx, 4),
-                          client[1] + dt.mul_div(dt.LIST[1], cy, 8),
-                          dt.mul_div(dt.LIST[2], cx, 4), dt.mul_div(dt.LIST[3], cy, 8))
-        row = cy + 0  # the list's rows: the font's height
+        started = window_states.Started(d, program, metrics)
+        lx, ly, lw, _ = started.rect(dt.LIST)
+        row = started.cy  # a list item is a line of the font
         for name, caption, steps in STATES:
             for step in steps:
                 if isinstance(step, str):
-                    keys = "+".join(wine.KEYS[part] for part in step.split("+"))
-                    d.key(keys)
+                    d.key("+".join(wine.KEYS[part] for part in step.split("+")))
                 elif step[0] == "type":
                     d.type(step[1])
                 elif step[0] == "press":
-                    tx, ty, _, th = TEMPLATE[step[1]]
-                    d.click(client[0] + dt.mul_div(tx, cx, 4) + 20,
-                            client[1] + dt.mul_div(ty, cy, 8) + dt.mul_div(th, cy, 8) // 2)
+                    x, y, _, h = started.rect(TEMPLATE[step[1]])
+                    d.click(x + 20, y + h // 2)
                 else:
                     d.click(lx + lw // 3, ly + 2 + step[1] * row + row // 2,
                             2 if step[0] == "double" else 1)
                 time.sleep(0.4)
             d.run("xdotool", "mousemove", "1000", "760")
-            window = d.window(caption)
-            wx, wy, ww, wh = d.geometry(window)
+            wx, wy, ww, wh = d.geometry(d.window(caption))
             time.sleep(0.3)
             screen = grab(d.env)
             top, height = tops[name]
-            if caption == "Ranquil!":
-                cy0 = wy + wh - dt.mul_div(dt.MAIN_DIALOG[3], cy, 8)
-            else:
-                cy0 = wy
-            shots[name] = crop(screen, wx, cy0 - top, ww, height)
+            # The main window holds its menu bar above the client area; the
+            # others are all client area.
+            client_y = started.client[1] if caption == "Ranquil!" else wy
+            shots[name] = crop(screen, wx, client_y - top, ww, height)
             print("native:", name, flush=True)
     finally:
-        if process and process.poll() is None:
-            process.kill()
-            process.wait()
+        if started:
+            started.stop()
         d.stop()
     return shots
 
