@@ -390,8 +390,9 @@ class FreshDebianRoot(unittest.TestCase):
         program = self.start(desktop, DESKTOP_STARTUP_ID="ranquil-fresh-root")
         main = desktop.window(NAME)
         # The dialog font came with the package: the window has the size
-        # that Liberation Sans gives the template at 96 dpi.
-        self.assertEqual(desktop.geometry(main)[2:], (291, 271))
+        # that Liberation Sans gives the template at 96 dpi (and an 18-pixel
+        # menu bar).
+        self.assertEqual(desktop.geometry(main)[2:], (291, 270))
         self.assertEqual(window_hints.icon_sides(desktop.env, main),
                          [(s, s) for s in (16, 24, 32, 48, 64, 128, 256)])
         hints = window_hints.properties(desktop.env, main, "WM_PROTOCOLS", "_NET_STARTUP_ID")
