@@ -24,6 +24,7 @@ struct NameTables
 {
     std::map<int, std::string> dialogs, controls, commands;
     std::map<DLGPROC, std::string> procedures;
+    std::map<DLGPROC, ProcedureSource> sources;
     std::map<std::string, int> controlsByName;
 };
 
@@ -61,6 +62,7 @@ struct Frame
     bool opened;  /* its first line is written; the result comes on a line of its own */
     int depth;    /* the shown calls around it */
     std::string head;
+    std::string where; /* its place in the program's source, as the line ends */
     /* SendMessageA and SendDlgItemMessageA: the message they hand on */
     const Window *target;
     UINT msg;
@@ -91,6 +93,8 @@ struct Tracer
     /* the trace file of StartTraceFromOptions, flushed when the program waits */
     std::FILE *file = nullptr;
     bool closeFile = false;
+    int procedures = 0; /* the calls of the program's procedures in progress */
+    StepHook stepHook = nullptr;
 };
 
 Tracer tracer;
@@ -532,7 +536,7 @@ std::string MessageResult(UINT msg, LPARAM l, LRESULT r)
 }
 
 void Write(int depth, const std::string &text, const char *middle = "",
-           const std::string &end = std::string())
+           const std::string &end = std::string(), const std::string &where = std::string())
 {
     Tracer &t = T();
     if (t.sink)
@@ -541,8 +545,18 @@ void Write(int depth, const std::string &text, const char *middle = "",
         t.line += text;
         t.line += middle;
         t.line += end;
+        t.line += where;
         t.sink(t.line);
     }
+}
+
+/* A place as a line of the trace ends with it: "  // src/sort_list.cpp:52". */
+void AppendPlace(std::string &out, const char *file, int line)
+{
+    out += "  // ";
+    out += file;
+    out += ':';
+    AppendNumber(out, line);
 }
 
 /* The shown calls that wait for their first line get it now: a line comes
@@ -556,7 +570,7 @@ void OpenPending(size_t end)
         if (f.shown && !f.opened)
         {
             f.opened = true;
-            Write(f.depth, f.head, " {");
+            Write(f.depth, f.head, " {", std::string(), f.where);
         }
     }
 }
@@ -585,6 +599,7 @@ Frame &Push(Frame::Kind kind, bool program, bool shown, const Window *target = n
     f.target = target;
     f.msg = msg;
     f.head.clear();
+    f.where.clear();
     t.shown += shown ? 1 : 0;
     return f;
 }
@@ -606,11 +621,33 @@ void Pop(size_t index, unsigned generation, const std::string &result)
         else
         {
             OpenPending(index); /* the calls around it */
-            Write(f.depth, f.head, " = ", result);
+            Write(f.depth, f.head, " = ", result, f.where);
         }
         t.shown--;
     }
+    if (f.kind == Frame::Kind::Procedure && f.program)
+    {
+        t.procedures--;
+    }
     t.used--;
+}
+
+/* The program's call at index may be held by a stepper before it goes on. */
+void AtStepPoint(size_t index, bool procedure, SourcePlace place, SourcePlace definition)
+{
+    Tracer &t = T();
+    if (!t.stepHook)
+    {
+        return;
+    }
+    OpenPending(index); /* the calls around it */
+    StepPoint point;
+    point.procedure = procedure;
+    point.place = place;
+    point.definition = definition;
+    point.depth = t.procedures - (procedure ? 1 : 0);
+    point.text = t.frames[index].head;
+    t.stepHook(point);
 }
 
 bool ProgramCalls()
@@ -675,12 +712,33 @@ void AppendMessageResult(std::string &out, UINT msg, LPARAM l, LRESULT r)
     out += MessageResult(msg, l, r);
 }
 
+/* The line of the case of a procedure's dispatch that handles msg: the
+ * command's inside the message's, else the message's; 0 for none. */
+int CaseLine(const ProcedureSource &source, HWND to, UINT msg, WPARAM w, LPARAM l)
+{
+    std::string message = MessageName(msg);
+    std::string command = msg == WM_COMMAND ? CommandName(to, LOWORD(w), l) : std::string();
+    int line = 0;
+    for (const ProcedureSource::Case &c : source.cases)
+    {
+        if (c.within.empty() && c.label == message && !line)
+        {
+            line = c.line;
+        }
+        if (!command.empty() && c.within == message && c.label == command)
+        {
+            return c.line;
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 /* The hooks of the message path */
 
 LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
-                                LPARAM lParam)
+                                LPARAM lParam, SourcePlace place)
 {
     if (!ProgramCalls())
     {
@@ -710,7 +768,12 @@ LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARA
         f.head += ", ";
         AppendParameters(f.head, item, msg, wParam, lParam);
         f.head += ')';
+        if (place.file)
+        {
+            AppendPlace(f.where, place.file, place.line);
+        }
     }
+    AtStepPoint(index, false, place, place);
     LRESULT r = item ? DeliverObserved(item, msg, wParam, lParam) : 0;
     t.result.clear();
     if (shown)
@@ -721,7 +784,7 @@ LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARA
     return r;
 }
 
-TracedCall::TracedCall(const char *function, int controlId)
+TracedCall::TracedCall(const char *function, int controlId, SourcePlace place)
 {
     Tracer &t = T();
     if (!ProgramCalls())
@@ -732,6 +795,7 @@ TracedCall::TracedCall(const char *function, int controlId)
     generation_ = t.generation;
     function_ = function;
     controlId_ = controlId;
+    place_ = place;
 }
 
 void TracedCall::Begin(const std::string &arguments, const Window *target, UINT msg)
@@ -743,7 +807,12 @@ void TracedCall::Begin(const std::string &arguments, const Window *target, UINT 
     f.head += '(';
     f.head += arguments;
     f.head += ')';
+    if (shown && place_.file)
+    {
+        AppendPlace(f.where, place_.file, place_.line);
+    }
     index_ = t.used - 1;
+    AtStepPoint(index_, false, place_, place_);
 }
 
 void TracedCall::End(const std::string &result)
@@ -875,6 +944,28 @@ INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     unsigned generation = t.generation;
     Frame &f = Push(Frame::Kind::Procedure, program, shown);
     size_t index = t.used - 1;
+    t.procedures += program ? 1 : 0;
+    SourcePlace definition, place;
+    auto source = Names().sources.find(dialog->procedure);
+    if (program && source != Names().sources.end())
+    {
+        definition = {source->second.file.c_str(), source->second.line};
+        place = definition;
+        int caseLine = CaseLine(source->second, dialog, msg, wParam, lParam);
+        if (caseLine)
+        {
+            place.line = caseLine;
+        }
+        if (shown)
+        {
+            AppendPlace(f.where, definition.file, definition.line);
+            if (caseLine)
+            {
+                f.where += ", case ";
+                AppendNumber(f.where, caseLine);
+            }
+        }
+    }
     if (shown)
     {
         auto it = Names().procedures.find(dialog->procedure);
@@ -888,6 +979,10 @@ INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         f.head += ", ";
         f.head += Parameters(dialog, msg, wParam, lParam);
         f.head += ')';
+    }
+    if (program)
+    {
+        AtStepPoint(index, true, place, definition);
     }
     INT_PTR answer = dialog->procedure(dialog, msg, wParam, lParam);
     if (shown)
@@ -997,6 +1092,7 @@ void StopTrace()
     Tracer &t = T();
     t.used = 0;
     t.shown = 0;
+    t.procedures = 0;
     t.generation++;
     t.sink = nullptr;
     listening.trace = false;
@@ -1038,6 +1134,16 @@ void NameIdentifier(NameKind kind, int value, const char *name)
 void NameProcedure(DLGPROC procedure, const char *name)
 {
     Names().procedures[procedure] = name;
+}
+
+void PlaceProcedure(DLGPROC procedure, const ProcedureSource &source)
+{
+    Names().sources[procedure] = source;
+}
+
+void SetStepHook(StepHook hook)
+{
+    T().stepHook = hook;
 }
 
 bool IdentifierByName(const std::string &name, int &value)
