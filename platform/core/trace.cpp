@@ -63,6 +63,7 @@ struct Frame
     int depth;    /* the shown calls around it */
     std::string head;
     std::string where; /* its place in the program's source, as the line ends */
+    SourcePlace place; /* a call of the program's: where it is made */
     /* SendMessageA and SendDlgItemMessageA: the message they hand on */
     const Window *target;
     UINT msg;
@@ -600,6 +601,7 @@ Frame &Push(Frame::Kind kind, bool program, bool shown, const Window *target = n
     f.msg = msg;
     f.head.clear();
     f.where.clear();
+    f.place = SourcePlace();
     t.shown += shown ? 1 : 0;
     return f;
 }
@@ -636,6 +638,7 @@ void Pop(size_t index, unsigned generation, const std::string &result)
 void AtStepPoint(size_t index, bool procedure, SourcePlace place, SourcePlace definition)
 {
     Tracer &t = T();
+    t.frames[index].place = place;
     if (!t.stepHook)
     {
         return;
@@ -1144,6 +1147,29 @@ void PlaceProcedure(DLGPROC procedure, const ProcedureSource &source)
 void SetStepHook(StepHook hook)
 {
     T().stepHook = hook;
+}
+
+bool CurrentCall(StepPoint &point)
+{
+    const Tracer &t = T();
+    int procedures = t.procedures;
+    for (size_t i = t.used; i-- > 0;)
+    {
+        const Frame &f = t.frames[i];
+        if (f.kind == Frame::Kind::Procedure && f.program)
+        {
+            procedures--;
+        }
+        if (f.kind == Frame::Kind::Api && f.place.file)
+        {
+            point.procedure = false;
+            point.place = point.definition = f.place;
+            point.depth = procedures;
+            point.text = f.head;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IdentifierByName(const std::string &name, int &value)

@@ -97,6 +97,10 @@ struct StepPoint
 using StepHook = void (*)(const StepPoint &point);
 void SetStepHook(StepHook hook);
 
+/* The innermost call of the program in progress (MessageBoxA while its
+ * question waits), as a step point; false when the trace knows of none. */
+bool CurrentCall(StepPoint &point);
+
 /* The control identifier of a name given to NameIdentifier, or of one of
  * the platform's (IDOK, IDCANCEL, ...); false if there is none. */
 bool IdentifierByName(const std::string &name, int &value);

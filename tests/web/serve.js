@@ -20,7 +20,7 @@ const TYPES = {
     '.txt': 'text/plain; charset=utf-8',
 };
 /* The page's files: one name, no folder. */
-const PAGE_FILE = /^(index\.html|page\.js|trace_pane\.js|ranquil\.js|ranquil\.wasm|[A-Za-z0-9-]+\.ttf|[A-Za-z0-9]+-LICENSE\.txt)$/;
+const PAGE_FILE = /^(index\.html|page\.js|trace_pane\.js|stepper\.js|ranquil\.js|ranquil\.wasm|[A-Za-z0-9-]+\.ttf|[A-Za-z0-9]+-LICENSE\.txt)$/;
 
 function serve(dir, port = 0) {
     const root = path.resolve(dir);
