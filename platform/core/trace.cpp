@@ -648,7 +648,7 @@ void AtStepPoint(size_t index, bool procedure, SourcePlace place, SourcePlace de
     point.procedure = procedure;
     point.place = place;
     point.definition = definition;
-    point.depth = t.procedures - (procedure ? 1 : 0);
+    point.depth = t.procedures;
     point.text = t.frames[index].head;
     t.stepHook(point);
 }

@@ -89,7 +89,9 @@ struct StepPoint
     bool procedure = false; /* a dialog procedure's call; else a call of the program */
     SourcePlace place;      /* the call's line; a procedure's: the line of its case, else its own */
     SourcePlace definition; /* a procedure's own line (a call's: its place) */
-    int depth = 0;          /* the calls of the program's procedures around it */
+    int depth = 0;          /* the calls of the program's procedures in progress (a
+                               procedure's own included): a Step over from a point of
+                               depth d goes on to the next point of depth d or less */
     std::string text;       /* the call as the trace writes it: NAME(ARGS), without its place */
 };
 /* Called at every step point while a trace runs and a hook is set; the

@@ -27,8 +27,10 @@
  * (1), closed (0), or that the page has none (-1). stop waits for the
  * reader's command at a stop and answers it (Command below). */
 EM_JS(int, stepper_attach, (), {
-    var s = Module.page && Module.page.stepper;
-    return s ? s.attach(Module) : -1;
+    var page = Module.page;
+    if (page && !page.stepper && window.RanquilStepper)
+        new window.RanquilStepper(page); /* the program started before the page made it */
+    return page && page.stepper ? page.stepper.attach(Module) : -1;
 });
 EM_ASYNC_JS(int, stepper_stop, (const char *json),
             { return await Module.page.stepper.stopped(UTF8ToString(json)); });
@@ -260,6 +262,12 @@ extern "C"
             stepper.json.clear();
         }
         stepper_tell("where", stepper.json.c_str());
+    }
+
+    /* Whether a trace runs (1) or not (0): none while both panes are closed. */
+    EMSCRIPTEN_KEEPALIVE int ranquil_stepper_tracing()
+    {
+        return core::Tracing() ? 1 : 0;
     }
 
     /* The program's sources, as built, told: [{"name":..., "text":...}, ...]. */

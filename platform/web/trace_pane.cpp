@@ -23,6 +23,8 @@
 /* The pane: page.tracePane in trace_pane.js. attach answers the filter to
  * start with, or -2 while the pane is closed; -1 is a page without a pane. */
 EM_JS(int, pane_attach, (const char *filters), {
+    if (Module.page && !Module.page.tracePane && window.RanquilTracePane)
+        new window.RanquilTracePane(Module.page); /* the program started before the page made it */
     var pane = Module.page && Module.page.tracePane;
     return pane ? pane.attach(Module, UTF8ToString(filters).split(" ")) : -1;
 });

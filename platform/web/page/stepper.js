@@ -235,6 +235,7 @@
             try {
                 return this.module['_ranquil_stepper_' + name](...args);
             } catch (e) {
+                console.warn('the stepper\'s ' + name + ' failed: ' + e);
                 this.module = null; /* the program stopped short; the page says so */
                 return undefined;
             }
@@ -493,7 +494,9 @@
         }
     }
 
+    /* Made with the page, or, should the program start first, by its start (stepper.cpp). */
+    window.RanquilStepper = Stepper;
     window.addEventListener('DOMContentLoaded', () => {
-        if (window.ranquil) new Stepper(window.ranquil);
+        if (window.ranquil && !window.ranquil.stepper) new Stepper(window.ranquil);
     });
 })();

@@ -310,7 +310,9 @@
         }
     }
 
+    /* Made with the page, or, should the program start first, by its start (trace_pane.cpp). */
+    window.RanquilTracePane = TracePane;
     window.addEventListener('DOMContentLoaded', () => {
-        if (window.ranquil) new TracePane(window.ranquil);
+        if (window.ranquil && !window.ranquil.tracePane) new TracePane(window.ranquil);
     });
 })();
