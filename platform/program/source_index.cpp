@@ -1,8 +1,5 @@
 #include "source_index.h"
 
-#include <cctype>
-#include <sstream>
-
 const std::vector<ProgramSource> &ProgramSources()
 {
     static const std::vector<ProgramSource> sources = {
@@ -82,13 +79,29 @@ bool Head(const std::string &text, const std::string &word, std::string &inside)
     return true;
 }
 
+/* The parts of text between the separators. */
+std::vector<std::string> Split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t end = text.find(separator, start);
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+        {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
 /* The names of a procedure's parameters, "HWND hDlg, UINT msg, ..." */
 std::vector<std::string> ParameterNames(const std::string &list)
 {
     std::vector<std::string> names;
-    std::stringstream in(list);
-    std::string part;
-    while (std::getline(in, part, ','))
+    for (std::string part : Split(list, ','))
     {
         part = Trim(part);
         size_t space = part.find_last_of(" *");
@@ -115,15 +128,13 @@ struct Switch
 std::vector<FoundProcedure> FindProcedures(const char *file, const std::string &text)
 {
     std::vector<FoundProcedure> found;
-    std::stringstream in(text);
-    std::string raw;
     int number = 0;
     bool inComment = false;
     FoundProcedure *procedure = nullptr;
     std::string msgName, wParamName;
     std::vector<Switch> switches;
     int depth = 0;
-    while (std::getline(in, raw))
+    for (const std::string &raw : Split(text, '\n'))
     {
         number++;
         std::string line = Trim(Code(raw, inComment));
