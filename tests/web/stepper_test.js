@@ -82,8 +82,10 @@ async function mainWindow(page) {
     return page.evaluate(() => window.ranquil.state().windows.find((w) => w.caption === 'Ranquil!'));
 }
 
-async function clickControl(page, id) {
-    const w = await mainWindow(page);
+/* A real click on a control of the main dialog (or of the question, when asked). */
+async function clickControl(page, id, question) {
+    const w = question ? await page.evaluate(() => window.ranquil.state().windows.find((k) => k.messageBox))
+        : await mainWindow(page);
     const c = w.controls.find((k) => k.id === id);
     const p = await page.evaluate(([x, y]) => window.ranquil.pointOf(x, y),
                                   [w.client[0] + c.rect[0] + (c.rect[2] >> 1), w.client[1] + c.rect[1] + (c.rect[3] >> 1)]);
@@ -92,6 +94,7 @@ async function clickControl(page, id) {
 
 const IDC_LIST = 102;
 const IDC_SORT = 103;
+const IDNO = 7;
 
 async function listItems(page) {
     const w = await mainWindow(page);
@@ -296,13 +299,7 @@ describe('the stepper', () => {
             assert.deepStrictEqual(await page.evaluate(() => [...document.querySelectorAll('.stepper-line.stopped')].map((r) => r.dataset.line)), ['96']);
 
             /* The reader answers: refused, and the banner over the desktop says why. */
-            const clickNo = async () => {
-                const q = await page.evaluate(() => window.ranquil.state().windows.find((w) => w.messageBox));
-                const no = q.controls.find((c) => c.text === '&No');
-                const p = await page.evaluate(([x, y]) => window.ranquil.pointOf(x, y),
-                                              [q.client[0] + no.rect[0] + (no.rect[2] >> 1), q.client[1] + no.rect[1] + (no.rect[3] >> 1)]);
-                await page.mouse.click(p[0], p[1]);
-            };
+            const clickNo = () => clickControl(page, IDNO, true);
             await clickNo();
             const banner = await page.evaluate(() => {
                 const b = document.querySelector('.stepper-held');
