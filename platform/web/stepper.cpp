@@ -201,12 +201,6 @@ extern "C"
         Open(open != 0);
     }
 
-    /* Pause: the program stops at its next step point. */
-    EMSCRIPTEN_KEEPALIVE void ranquil_stepper_pause()
-    {
-        stepper.mode = Mode::Step;
-    }
-
     /* Step, Step over or Continue, given while the program waits for input
      * (after a Pause at the wait): the mode that the program goes on in. */
     EMSCRIPTEN_KEEPALIVE void ranquil_stepper_go(int command)
