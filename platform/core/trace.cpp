@@ -8,8 +8,10 @@
 #include "internal.h"
 #include "trace.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -477,9 +479,11 @@ std::string Parameters(HWND to, UINT msg, WPARAM w, LPARAM l)
     case LB_SETTOPINDEX:
         return Number((int)w) + ", " + Number((int)l);
     case WM_SYSCOMMAND:
-        return std::string(w == SC_CLOSE     ? "SC_CLOSE"
-                           : w == SC_KEYMENU ? "SC_KEYMENU"
-                                             : Hex(w)) +
+        return std::string(w == SC_CLOSE      ? "SC_CLOSE"
+                           : w == SC_KEYMENU  ? "SC_KEYMENU"
+                           : w == SC_MINIMIZE ? "SC_MINIMIZE"
+                           : w == SC_RESTORE  ? "SC_RESTORE"
+                                              : Hex(w)) +
                ", " + Number((long long)l);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -634,6 +638,17 @@ void Pop(size_t index, unsigned generation, const std::string &result)
     t.used--;
 }
 
+/* A place as the trace writes it: relative to the project, without the
+ * "./" that a build's -ffile-prefix-map=DIR=. leaves in front. */
+SourcePlace Tidy(SourcePlace place)
+{
+    while (place.file && place.file[0] == '.' && place.file[1] == '/')
+    {
+        place.file += 2;
+    }
+    return place;
+}
+
 /* The program's call at index may be held by a stepper before it goes on. */
 void AtStepPoint(size_t index, bool procedure, SourcePlace place, SourcePlace definition)
 {
@@ -743,6 +758,7 @@ int CaseLine(const ProcedureSource &source, HWND to, UINT msg, WPARAM w, LPARAM 
 LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
                                 LPARAM lParam, SourcePlace place)
 {
+    place = Tidy(place);
     if (!ProgramCalls())
     {
         return item ? DeliverObserved(item, msg, wParam, lParam) : 0;
@@ -798,7 +814,7 @@ TracedCall::TracedCall(const char *function, int controlId, SourcePlace place)
     generation_ = t.generation;
     function_ = function;
     controlId_ = controlId;
-    place_ = place;
+    place_ = Tidy(place);
 }
 
 void TracedCall::Begin(const std::string &arguments, const Window *target, UINT msg)
@@ -1252,7 +1268,7 @@ bool StartTraceFromOptions(const TraceOptions &options, std::string &error)
         file = std::fopen(options.file.c_str(), "w");
         if (!file)
         {
-            error = "cannot write the trace to " + options.file;
+            error = "cannot write the trace to " + options.file + ": " + std::strerror(errno);
             return false;
         }
     }

@@ -7,7 +7,7 @@
  * waits for its answer, the reader's input refused meanwhile; and the
  * stepper closed, which leaves no trace running.
  *
- *   node --test tests/web/stepper_test.js    (the page from build/web, or $RANQUIL_WEB_DIR;
+ *   node --test tests/web/stepper_test.js    (the page from build/page, or $RANQUIL_WEB_DIR;
  *                                             RANQUIL_BROWSER=firefox for Firefox)
  *
  * Only the page calls that both browsers' drivers offer are used (see browser.js).
