@@ -5,8 +5,6 @@
 #include "resource_ids.h"
 #include "source_index.h"
 
-#include <cstring>
-
 void InstallProgramNames()
 {
 #define IDENTIFIER(kind, name) core::NameIdentifier(core::NameKind::kind, name, #name);
