@@ -347,7 +347,13 @@ bool MenuHandleMouse(Dialog *d, const InputEvent &e)
             }
             return true;
         }
-        return onBar || m.open >= 0;
+        if (m.open >= 0 && !onBar)
+        {
+            /* a release away from the menu (after a drag from the bar) closes it */
+            MenuClose(d);
+            return true;
+        }
+        return onBar;
     default:
         return false;
     }
