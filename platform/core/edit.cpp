@@ -52,9 +52,9 @@ void LayoutEdit(Edit *edit)
 
 /* Adds a change to the step that an undo takes back: the text removed at
  * at, then inserted bytes put in there. A change that continues the step
- * joins it: typing where the step's insertion ends, deleting backwards up to
- * where a deleting step stands or forwards from there. Any other change
- * starts a new step. Moving the caret in between ends nothing. */
+ * joins it: typing where the step's insertion starts or ends, deleting
+ * backwards up to where a deleting step stands or forwards from there. Any
+ * other change starts a new step. Moving the caret in between ends nothing. */
 static void RememberChange(Edit *edit, size_t at, const std::string &removed, size_t inserted)
 {
     if (!removed.empty())
@@ -78,7 +78,9 @@ static void RememberChange(Edit *edit, size_t at, const std::string &removed, si
     }
     if (inserted > 0)
     {
-        if (at != edit->undoAt + edit->undoInserted)
+        bool joins = at == edit->undoAt ||
+                     (edit->undoInserted > 0 && at == edit->undoAt + edit->undoInserted);
+        if (!joins)
         {
             edit->undoAt = at;
             edit->undoInserted = 0;
