@@ -227,6 +227,11 @@ bool MenuHandleKey(Dialog *d, const InputEvent &e)
         {
             Choose(d, (*popup)[(size_t)m.highlight]);
         }
+        else if (m.highlight < 0)
+        {
+            /* a pop-up opened with the mouse, no item under the pointer yet */
+            MenuClose(d);
+        }
         return true;
     }
     if ((e.key >= 'A' && e.key <= 'Z') || (e.key >= '0' && e.key <= '9'))

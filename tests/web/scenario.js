@@ -173,14 +173,18 @@ class Runner {
         return this.page.evaluate(([x, y]) => window.ranquil.pointOf(x, y), [w.client[0] + x, w.client[1] + y]);
     }
 
-    async clickAt(point, count = 1) {
-        // A click soon after one at the same place would make a double-click of two steps.
+    /* A press soon after a click at the same place would make a double-click of two steps. */
+    async waitForSingle(point) {
         const last = this.lastClick;
         if (last && last.x === point[0] && last.y === point[1]) {
             const wait = DOUBLE_CLICK_MS - (Date.now() - last.at);
             if (wait > 0) await new Promise((done) => setTimeout(done, wait));
         }
         this.lastClick = { x: point[0], y: point[1], at: Date.now() };
+    }
+
+    async clickAt(point, count = 1) {
+        await this.waitForSingle(point);
         if (count === 2) await this.page.mouse.dblclick(point[0], point[1]);
         else await this.page.mouse.click(point[0], point[1]);
         await this.settle();
@@ -466,8 +470,7 @@ class Runner {
         case 'dblclick':
             return this.dblclick(words);
         case 'press':
-            await this.moveTo(rest);
-            this.lastClick = null;
+            await this.waitForSingle(await this.moveTo(rest));
             await this.page.mouse.down();
             return this.settle();
         case 'move':

@@ -370,12 +370,15 @@ class Runner:
             # --sync waits for the pointer to move: only when it has somewhere to go.
             self.session.xdotool("mousemove", "--sync", x, y)
 
+    def wait_for_single(self, x, y):
+        """A press soon after a click at the same place would make a double-click of two steps."""
+        if self.last_click and self.last_click[:2] == (x, y):
+            time.sleep(max(0.0, DOUBLE_CLICK_TIME - (time.monotonic() - self.last_click[2])))
+
     def click_at(self, x, y, count=1):
         self.focus_active()
         self.move_to(x, y)
-        if self.last_click and self.last_click[:2] == (x, y):
-            # A click soon after one at the same place would make a double-click of two steps.
-            time.sleep(max(0.0, DOUBLE_CLICK_TIME - (time.monotonic() - self.last_click[2])))
+        self.wait_for_single(x, y)
         if count == 1:
             self.session.xdotool("click", "1")
         else:
@@ -493,9 +496,11 @@ class Runner:
 
     def press(self, rest):
         self.focus_active()
-        self.move_to(*self.point(rest))
+        x, y = self.point(rest)
+        self.move_to(x, y)
+        self.wait_for_single(x, y)
         self.session.xdotool("mousedown", "1")
-        self.last_click = None
+        self.last_click = (x, y, time.monotonic())
         self.settle()
 
     def move(self, rest):
