@@ -296,7 +296,10 @@ class Runner {
             if (!Number.isInteger(n) || n < 0 || n >= c.caretX.length) {
                 throw new StepFailed('a character ' + words[2], String(c.caretX.length - 1));
             }
-            return at(w, c.caretX[n], c.rect[1] + (c.rect[3] >> 1));
+            /* The pixel's left edge, not its middle: a browser that rounds the
+             * pointer to whole pixels would put it past the middle of a
+             * narrow character. */
+            return at(w, c.caretX[n] - 0.5, c.rect[1] + (c.rect[3] >> 1));
         }
         throw new BadStep('a point: ID, ID item N, ID thumb, ID char N, below ID, above ID or menu');
     }
