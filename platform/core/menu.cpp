@@ -219,6 +219,7 @@ bool MenuHandleKey(Dialog *d, const InputEvent &e)
         }
         return true;
     case VK_RETURN:
+    case VK_SPACE: /* Space does in a menu what Enter does */
         if (!popup)
         {
             MenuOpen(d, m.hot < 0 ? 0 : m.hot, true);

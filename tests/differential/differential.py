@@ -225,6 +225,7 @@ class Generator:
         choices = [(3, ["key Down"]), (2, ["key Up"]), (2, ["key Escape"]), (1, ["key Alt"]), (1, ["key A"]), (1, ["key M"]),
                    (0.5, ["type " + quote(self.name(1, 2, outside_edit=True))])]
         choices.append((1.5 if state["menu"] == "open" else 0.5, ["key Enter"]))
+        choices.append((0.7 if state["menu"] == "open" else 0.3, ["key Space"]))
         if state["menu"] == "open":
             # The pointer over an item highlights it, for Enter or the arrows.
             choices.append((1.5, ['move menu "&Menu" "&About..."']))
