@@ -312,6 +312,7 @@ bool Driver::Click(int id, std::string *error)
     }
     int x = c->rect.x + c->rect.width / 2, y = c->rect.y + c->rect.height / 2;
     HWND w = c->TopLevel();
+    PointerAt(w, x, y);
     PostEvents({MouseEvent(InputEvent::Type::MouseDown, w, x, y, 1),
                 MouseEvent(InputEvent::Type::MouseUp, w, x, y, 0)});
     return true;
@@ -341,6 +342,7 @@ bool Driver::ClickListItem(int id, int shownIndex, int clicks, std::string *erro
     int x = list->itemsRect.x + 4;
     int y = list->itemsRect.y + shownIndex * list->itemHeight + list->itemHeight / 2;
     HWND w = c->TopLevel();
+    PointerAt(w, x, y);
     std::vector<InputEvent> events;
     for (int k = 1; k <= clicks; k++)
     {
@@ -385,6 +387,7 @@ bool Driver::Menu(const std::string &barItem, const std::string &item, std::stri
         return false;
     }
     core::Rect r = bar->rect;
+    PointerAt(d, r.x + r.width / 2, r.y + r.height / 2);
     PostEvents(
         {MouseEvent(InputEvent::Type::MouseDown, d, r.x + r.width / 2, r.y + r.height / 2, 1),
          MouseEvent(InputEvent::Type::MouseUp, d, r.x + r.width / 2, r.y + r.height / 2, 0)});
@@ -401,6 +404,7 @@ bool Driver::Menu(const std::string &barItem, const std::string &item, std::stri
         if (!m.separator && MenuName(m.text) == item)
         {
             core::Rect p = m.rect;
+            PointerAt(d, p.x + p.width / 2, p.y + p.height / 2);
             PostEvents({MouseEvent(InputEvent::Type::MouseDown, d, p.x + p.width / 2,
                                    p.y + p.height / 2, 1),
                         MouseEvent(InputEvent::Type::MouseUp, d, p.x + p.width / 2,
@@ -543,6 +547,13 @@ bool Driver::Locate(const Spot &spot, HWND &window, int &x, int &y, std::string 
     }
 }
 
+void Driver::PointerAt(HWND window, int x, int y)
+{
+    pointerWindow_ = window;
+    pointerX_ = x;
+    pointerY_ = y;
+}
+
 InputEvent Driver::PointerEvent(InputEvent::Type type) const
 {
     return MouseEvent(type, pointerWindow_, pointerX_, pointerY_,
@@ -557,9 +568,12 @@ bool Driver::MoveTo(const Spot &spot, std::string *error)
     {
         return false;
     }
-    pointerWindow_ = window;
-    pointerX_ = x;
-    pointerY_ = y;
+    /* A pointer that stays where it is moves nothing: the platform reports no move. */
+    if (window == pointerWindow_ && x == pointerX_ && y == pointerY_)
+    {
+        return true;
+    }
+    PointerAt(window, x, y);
     PostEvents({PointerEvent(InputEvent::Type::MouseMove)});
     return true;
 }
@@ -587,6 +601,7 @@ void Driver::Close()
     core::Dialog *d = Active();
     if (d)
     {
+        PointerAt(nullptr, 0, 0); /* on the frame's close box, outside every client area */
         InputEvent e;
         e.type = InputEvent::Type::Close;
         e.window = d;

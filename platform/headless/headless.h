@@ -173,6 +173,7 @@ class Driver
   private:
     bool Wait(); /* the program's side */
     bool Locate(const Spot &spot, HWND &window, int &x, int &y, std::string *error);
+    void PointerAt(HWND window, int x, int y); /* where clicks and moves leave it */
     core::InputEvent PointerEvent(core::InputEvent::Type type) const;
     void Resume();
 

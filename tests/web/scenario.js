@@ -185,6 +185,7 @@ class Runner {
 
     async clickAt(point, count = 1) {
         await this.waitForSingle(point);
+        this.pointerPage = point;
         if (count === 2) await this.page.mouse.dblclick(point[0], point[1]);
         else await this.page.mouse.click(point[0], point[1]);
         await this.settle();
@@ -306,8 +307,11 @@ class Runner {
 
     async moveTo(tokens) {
         const [page, client] = await this.point(tokens);
-        await this.page.mouse.move(page[0], page[1]);
+        /* A pointer that stays where it is moves nothing, as on a desktop. */
+        const at = this.pointerPage;
+        if (!at || at[0] !== page[0] || at[1] !== page[1]) await this.page.mouse.move(page[0], page[1]);
         this.pointer = client;
+        this.pointerPage = page;
         return page;
     }
 
