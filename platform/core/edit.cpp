@@ -435,13 +435,14 @@ LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         ReplaceSelection(this, "");
         return 0;
 
-    case WM_PASTE:
-        /* With no text on the clipboard a paste leaves the box as it is. */
-        if (std::string pasted = ClipboardAnsi(); !pasted.empty())
+    case WM_PASTE: {
+        std::string pasted;
+        if (ClipboardAnsi(pasted))
         {
             ReplaceSelection(this, pasted);
         }
         return 0;
+    }
 
     case WM_CHAR: {
         unsigned char c = (unsigned char)wParam;

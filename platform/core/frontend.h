@@ -100,8 +100,10 @@ class FrontEnd
     virtual int TextWidth(const std::string &ansi) const = 0;
     virtual int TextHeight() const = 0;
 
-    /* The clipboard, as UTF-8 text; the core converts at its side. */
-    virtual std::string GetClipboard() = 0;
+    /* The clipboard, as UTF-8 text; the core converts at its side. False
+     * when it holds no text (nothing is on it, or something else), which a
+     * paste leaves as it is. */
+    virtual bool GetClipboard(std::string &utf8) = 0;
     virtual void SetClipboard(const std::string &utf8) = 0;
 
     /* The desktop's resolution in dots per inch. At the platform's logical

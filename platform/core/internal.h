@@ -246,7 +246,7 @@ int SystemPixels(int pixelsAt96);
 /* The sunken edge of a control with WS_BORDER: two lines. */
 int BorderWidth();
 int IconSize();
-std::string ClipboardAnsi();
+bool ClipboardAnsi(std::string &ansi); /* false: no text to paste */
 void SetClipboardAnsi(const std::string &ansi);
 
 /* A button click as the control does it: auto check/radio state, BN_CLICKED. */

@@ -8,8 +8,10 @@
 #include "internal.h"
 #include "trace.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -1124,7 +1126,7 @@ bool StartTraceFromOptions(const TraceOptions &options, std::string &error)
         file = std::fopen(options.file.c_str(), "w");
         if (!file)
         {
-            error = "cannot write the trace to " + options.file;
+            error = "cannot write the trace to " + options.file + ": " + std::strerror(errno);
             return false;
         }
     }

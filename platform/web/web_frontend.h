@@ -64,9 +64,12 @@ class WebFrontEnd : public core::FrontEnd
     {
         return painter_.GetSizes().iconSize;
     }
-    std::string GetClipboard() override
+    /* The browser's paste event carries no text when its clipboard holds
+     * none, and a copy never puts an empty text there. */
+    bool GetClipboard(std::string &utf8) override
     {
-        return clipboard_;
+        utf8 = clipboard_;
+        return !clipboard_.empty();
     }
     void SetClipboard(const std::string &utf8) override;
     void WindowOpened(core::Dialog *window) override;
