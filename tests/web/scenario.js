@@ -1,8 +1,9 @@
 /*
  * Runs a scenario file (tests/scenarios/FORMAT.md) against the page in
  * Chromium, as a person would: keys and typing through the browser's
- * keyboard, clicks and double-clicks with its mouse, at the places that the
- * page reports for the controls, the menu and the close box. What the
+ * keyboard, clicks, double-clicks and drags with its mouse, at the places
+ * that the page reports for the controls (the edit box's characters and the
+ * list's thumb too), the menu and the close box. What the
  * program shows is read from the page's own report of its windows (the
  * description that its screen reader mirror is built from), and every
  * expectation is polled until it holds or a few seconds pass.

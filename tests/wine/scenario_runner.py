@@ -2,7 +2,8 @@
 
     tests/wine/run-scenario [--exe EXE] [--probe PROBE] [--prefix DIR] FILE.scn
 
-Input is real X input (xdotool): keys, typing, clicks and double-clicks.
+Input is real X input (xdotool): keys, typing, clicks and double-clicks,
+and the left button pressed, the pointer moved and the button released.
 What the program shows is read from its real windows by the probe
 (tests/win32/probe.cpp), which runs under the same Wine server. Every
 expectation is polled until it holds or a few seconds pass. The exe and the
