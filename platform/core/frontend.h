@@ -55,6 +55,8 @@ struct InputEvent
                       is not read: the core knows which are down) */
         Wheel,     /* x, y, wheel: the wheel turned with the pointer at x, y */
         Close,     /* the close box or the window manager's close of window */
+        Minimize,  /* the minimize box of window */
+        Restore,   /* window, minimized, brought back */
         Activate,  /* the user brought window to the front */
         Moved,     /* x, y: window was moved; its client area's new place on the
                       screen (not client coordinates) */

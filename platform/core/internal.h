@@ -270,6 +270,9 @@ void HandleMouse(Dialog *dialog, const InputEvent &event);
 bool MenuHandleKey(Dialog *dialog, const InputEvent &event);
 bool MenuHandleMouse(Dialog *dialog, const InputEvent &event);
 void MenuClose(Dialog *dialog);
+
+/* A message box's size and its parts' places, from its text, icon and buttons. */
+void LayoutMessageBox(Dialog *d);
 void MenuOpen(Dialog *dialog, int index, bool highlightFirst);
 void LayoutMenuBar(Dialog *dialog);
 bool MenuOpenByMnemonic(Dialog *dialog, unsigned char ch);

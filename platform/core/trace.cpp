@@ -478,9 +478,11 @@ std::string Parameters(HWND to, UINT msg, WPARAM w, LPARAM l)
     case LB_SETTOPINDEX:
         return Number((int)w) + ", " + Number((int)l);
     case WM_SYSCOMMAND:
-        return std::string(w == SC_CLOSE     ? "SC_CLOSE"
-                           : w == SC_KEYMENU ? "SC_KEYMENU"
-                                             : Hex(w)) +
+        return std::string(w == SC_CLOSE      ? "SC_CLOSE"
+                           : w == SC_KEYMENU  ? "SC_KEYMENU"
+                           : w == SC_MINIMIZE ? "SC_MINIMIZE"
+                           : w == SC_RESTORE  ? "SC_RESTORE"
+                                              : Hex(w)) +
                ", " + Number((long long)l);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
