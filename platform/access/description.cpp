@@ -24,6 +24,8 @@ const char *RoleName(Role role)
     {
     case Role::Frame:
         return "frame";
+    case Role::Dialog:
+        return "dialog";
     case Role::Alert:
         return "alert";
     case Role::MenuBar:
@@ -425,12 +427,9 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
 {
     Node frame;
     frame.id = ids.window;
-    frame.role = d->isMessageBox ? Role::Alert : Role::Frame;
+    /* A message box's text is its label's: said once, with the label. */
+    frame.role = d->isMessageBox ? Role::Alert : d->owner ? Role::Dialog : Role::Frame;
     frame.name = Utf8(d->text);
-    if (d->isMessageBox)
-    {
-        frame.description = Utf8(core::MessageBoxText(d));
-    }
     frame.window = d;
     frame.states = (d->Enabled() ? Enabled : 0) | (d->Visible() ? Visible | Showing : 0) |
                    (active ? Active : 0) | (d->owner ? Modal : 0);
@@ -504,12 +503,14 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
         bool focused = active && !menuFocus && d->focus == c;
         if (TakesFocus(c))
         {
-            node.states |= Focusable | (focused ? Focused : 0);
+            node.states |= Focusable;
         }
-        if (group[i] >= 0)
+        if (focused)
         {
-            node.labelledBy = ids.controls[(size_t)group[i]];
+            /* also a group box, where the arrow keys leave the focus */
+            node.states |= Focused;
         }
+        node.parent = group[i] >= 0 ? ids.controls[(size_t)group[i]] : frame.id;
         switch (c->kind)
         {
         case core::Kind::Button: {
@@ -526,7 +527,8 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
             case core::Button::Type::RadioButton:
                 node.role =
                     b->type == core::Button::Type::CheckBox ? Role::CheckBox : Role::RadioButton;
-                node.states |= Checkable | (b->checked ? Checked : 0) | (b->pushed ? Pressed : 0);
+                /* no "pressed" while the key is down: the check changes once, on release */
+                node.states |= Checkable | (b->checked ? Checked : 0);
                 break;
             case core::Button::Type::GroupBox:
                 node.role = Role::Grouping;
@@ -602,23 +604,24 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
         {
             DescribeList(tree, d, ids, (int)i, node);
         }
-        frame.children.push_back(node.id);
         tree.nodes[node.id] = std::move(node);
     }
 
-    /* The relations the other way round: a group box labels what it holds;
+    /* Each control in its group box (or the window), in template order; the
+     * relations the other way round: what names a control is its label;
      * radio buttons in one group box are members of one group. */
     std::map<NodeId, std::vector<NodeId>> radios;
     for (size_t i = 0; i < n; i++)
     {
         Node &node = tree.nodes[ids.controls[i]];
+        (node.parent == frame.id ? frame : tree.nodes[node.parent]).children.push_back(node.id);
         if (node.labelledBy)
         {
             tree.nodes[node.labelledBy].labelFor.push_back(node.id);
         }
         if (node.role == Role::RadioButton)
         {
-            radios[node.labelledBy].push_back(node.id);
+            radios[node.parent].push_back(node.id);
         }
     }
     for (const auto &entry : radios)
@@ -631,10 +634,10 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
     tree.nodes[frame.id] = std::move(frame);
 }
 
-std::vector<Event> Description::Update()
+std::vector<Event> Description::Update(bool foreground)
 {
     Tree next;
-    core::Dialog *active = core::ActiveWindow();
+    core::Dialog *active = foreground ? core::ActiveWindow() : nullptr;
     const std::vector<core::Dialog *> &windows = core::TopLevelWindows();
     for (auto it = ids_.begin(); it != ids_.end();)
     {

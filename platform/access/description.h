@@ -12,7 +12,9 @@
  *     a name (UTF-8, without the '&' marks and without what follows a menu
  *     item's code 8 or tab), a key binding ("Alt+E"), states, actions, text
  *     with caret and selection for the edit box and labels, its place on the
- *     screen and its relations (a group box labels the controls inside it);
+ *     screen and its relations. A group box holds the controls inside it
+ *     (they are its children, as the screen shows them), and names the edit
+ *     box or the list that has no name of its own;
  *
  *   - the events: Description::Update compares the model with the tree that
  *     was published last and yields what changed, in an order that a bridge
@@ -67,7 +69,8 @@ constexpr NodeId kNoNode = 0;
 
 enum class Role
 {
-    Frame,       /* a dialog */
+    Frame,       /* the application's main window */
+    Dialog,      /* a window that holds up its owner (the About box) */
     Alert,       /* a message box */
     MenuBar,     /* the menu bar */
     Menu,        /* a pop-up of the bar (the bar item and its items) */
@@ -76,7 +79,7 @@ enum class Role
     PushButton,  /* push and default push buttons */
     CheckBox,    /* check boxes */
     RadioButton, /* radio buttons */
-    Grouping,    /* group boxes: they label the controls inside them */
+    Grouping,    /* group boxes: they hold the controls inside them */
     Entry,       /* the single-line edit box */
     List,        /* the list box */
     ListItem,    /* one item of a list box */
@@ -112,7 +115,7 @@ struct Node
     NodeId id = kNoNode;
     Role role = Role::Label;
     std::string name;        /* UTF-8 */
-    std::string description; /* UTF-8: a message box's text */
+    std::string description; /* UTF-8 */
     std::string keyBinding;  /* "Alt+E", a pop-up's item letter "A", or "" */
     std::string accelerator; /* a menu item's shortcut as shown ("ALT+F4"), or "" */
     uint32_t states = 0;
@@ -126,11 +129,11 @@ struct Node
     int caret = 0;
     int selectionStart = 0, selectionEnd = 0;
 
-    NodeId parent = kNoNode; /* kNoNode for a top-level window */
+    NodeId parent = kNoNode; /* kNoNode for a top-level window; a group box around a control */
     std::vector<NodeId> children;
-    NodeId labelledBy = kNoNode;  /* the group box around a control */
-    std::vector<NodeId> labelFor; /* a group box: the controls inside it */
-    std::vector<NodeId> memberOf; /* a radio button: the radio buttons of its group */
+    NodeId labelledBy = kNoNode;  /* what names a control that has no name of its own */
+    std::vector<NodeId> labelFor; /* a group box or a label: the controls it names */
+    std::vector<NodeId> memberOf; /* a radio button: the radio buttons of its group, in order */
 
     /* Where it is in the model: the window, the control's index in its
      * controls, the list item's index, the menu's bar and item indexes
@@ -236,8 +239,11 @@ class Description
 
     /* Reads the model, makes it the published tree and returns what changed
      * since the last call. The first call reports the open windows as
-     * created. */
-    std::vector<Event> Update();
+     * created. While the program does not hold the desktop's focus
+     * (foreground false: another program's window has it), no window is
+     * active and nothing is focused; getting it back activates the active
+     * window again and focuses its control. */
+    std::vector<Event> Update(bool foreground = true);
     const Tree &Published() const
     {
         return tree_;

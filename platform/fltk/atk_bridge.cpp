@@ -239,11 +239,27 @@ bool AccessBridge::KeyTaken(const core::InputEvent &event)
     return impl_ && impl_->KeyTaken(event);
 }
 
+bool AccessBridge::Hold(const core::InputEvent &event, bool posted)
+{
+    if (!impl_ || (!posted && held_.empty()))
+    {
+        return false;
+    }
+    held_.push_back(event);
+    return true;
+}
+
 void AccessBridge::Idle()
 {
     if (impl_)
     {
         impl_->Idle();
+    }
+    if (!held_.empty())
+    {
+        core::InputEvent next = held_.front();
+        held_.pop_front();
+        post_(next);
     }
 }
 
@@ -267,7 +283,10 @@ void AccessBridge::Wait()
     if (watch_ && watch_->turnedOn)
     {
         watch_.reset();
-        Start();
+        if (Start())
+        {
+            impl_->Idle(); /* the active window and its focus, said */
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include "core/frontend.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -57,7 +58,18 @@ class AccessBridge
      * made this input event (a key or its text). */
     bool KeyTaken(const core::InputEvent &event);
 
-    /* The program is idle: publish what changed, start a queued request. */
+    /* While the bridge runs, each input event has a turn of its own, so
+     * that the screen reader hears every change it makes (two Tabs typed
+     * at once are two focus changes): an event that comes in a turn that
+     * already posted one (posted) is held here for the next turn. */
+    bool Hold(const core::InputEvent &event, bool posted);
+    bool Holding() const
+    {
+        return !held_.empty();
+    }
+
+    /* The program is idle: publish what changed, start a queued request,
+     * post the first held event. */
     void Idle();
 
     /* Waits like Fl::wait for the desktop's input, serving the bus when the
@@ -82,6 +94,7 @@ class AccessBridge
     std::unique_ptr<a11y::Description> description_; /* from the bridge's start on */
     std::unique_ptr<Impl> impl_;                     /* while the bridge runs (the module's) */
     std::unique_ptr<Watch> watch_;                   /* while it listens for accessibility */
+    std::deque<core::InputEvent> held_;
 };
 
 } // namespace fltkfe

@@ -81,7 +81,22 @@ struct AtkBridge final : AccessBridge::Impl
     }
     /* Puts the tree on the accessibility bus: false if it cannot be reached. */
     bool Start();
+    void AwaitListeners();
     bool adapted = false; /* the adaptor runs */
+
+    /* Whether the program holds the desktop's focus (one of its windows
+     * has it), as published last: its windows are active only then. */
+    bool foreground = false;
+    static bool Foreground()
+    {
+        return Fl::focus() != nullptr;
+    }
+    void Publish(bool holdsFocus)
+    {
+        foreground = holdsFocus;
+        Emit(description.Update(holdsFocus));
+        Sweep();
+    }
 
     struct OfferedKey
     {
@@ -137,6 +152,8 @@ AtkRole AtkRoleOf(a11y::Role role)
     {
     case a11y::Role::Frame:
         return ATK_ROLE_FRAME;
+    case a11y::Role::Dialog:
+        return ATK_ROLE_DIALOG;
     case a11y::Role::Alert:
         return ATK_ROLE_ALERT;
     case a11y::Role::MenuBar:
@@ -404,7 +421,10 @@ AtkRelationSet *RefRelationSet(AtkObject *object)
             AddRelation(set, ATK_RELATION_LABELLED_BY, {n->labelledBy});
         }
         AddRelation(set, ATK_RELATION_LABEL_FOR, n->labelFor);
-        AddRelation(set, ATK_RELATION_MEMBER_OF, n->memberOf);
+        /* A radio group's members last first, as the toolkits keep them:
+         * screen readers count the positions back from the end. */
+        AddRelation(set, ATK_RELATION_MEMBER_OF,
+                    std::vector<NodeId>(n->memberOf.rbegin(), n->memberOf.rend()));
     }
     return set;
 }
@@ -540,6 +560,21 @@ gchar *GetText(AtkText *object, gint start, gint end)
 gint GetCharacterCount(AtkText *object)
 {
     return CharCount(TextOf(object));
+}
+
+/* The text has one look throughout: one run, with no attributes of its own. */
+AtkAttributeSet *GetRunAttributes(AtkText *object, gint offset, gint *start, gint *end)
+{
+    (void)offset;
+    *start = 0;
+    *end = CharCount(TextOf(object));
+    return nullptr;
+}
+
+AtkAttributeSet *GetDefaultAttributes(AtkText *object)
+{
+    (void)object;
+    return nullptr;
 }
 
 gint GetCaretOffset(AtkText *object)
@@ -705,6 +740,8 @@ void TextInit(AtkTextIface *iface)
 {
     iface->get_text = GetText;
     iface->get_character_count = GetCharacterCount;
+    iface->get_run_attributes = GetRunAttributes;
+    iface->get_default_attributes = GetDefaultAttributes;
     iface->get_caret_offset = GetCaretOffset;
     iface->set_caret_offset = SetCaretOffset;
     iface->get_character_at_offset = GetCharacterAtOffset;
@@ -850,9 +887,13 @@ struct Kinds
     GType window = Kind("RqWindow", {{ATK_TYPE_WINDOW, RQ_INIT(WindowInit)}});
     GType active = Kind("RqActive", {{ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
     GType label = Kind("RqLabel", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)}});
+    /* The edit box and the list have no action, but their mnemonic is read
+     * from the action interface, as the toolkits give it. */
     GType entry = Kind("RqEntry", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)},
-                                   {ATK_TYPE_EDITABLE_TEXT, RQ_INIT(EditableTextInit)}});
-    GType list = Kind("RqList", {{ATK_TYPE_SELECTION, RQ_INIT(SelectionInit)}});
+                                   {ATK_TYPE_EDITABLE_TEXT, RQ_INIT(EditableTextInit)},
+                                   {ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
+    GType list = Kind("RqList", {{ATK_TYPE_SELECTION, RQ_INIT(SelectionInit)},
+                                 {ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
 };
 
 GType TypeOf(const Node *n)
@@ -865,6 +906,7 @@ GType TypeOf(const Node *n)
     switch (n->role)
     {
     case a11y::Role::Frame:
+    case a11y::Role::Dialog:
     case a11y::Role::Alert:
         return kinds.window;
     case a11y::Role::Entry:
@@ -1070,7 +1112,9 @@ bool AtkBridge::Start()
     root = ATK_OBJECT(g_object_new(rq_accessible_get_type(), nullptr));
     atk_object_initialize(root, nullptr);
     root->role = ATK_ROLE_APPLICATION;
-    description.Update(); /* the windows open now are there from the start */
+    /* The windows open now are there from the start; their activation and
+     * focus come as events at the first idle turn, once the adaptor runs. */
+    description.Update(false);
 
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0)
     {
@@ -1084,7 +1128,49 @@ bool AtkBridge::Start()
         dbus_connection_set_exit_on_disconnect(bus, FALSE);
         a11yBus = dbus_connection_ref(bus);
     }
+    AwaitListeners();
     return true;
+}
+
+/*
+ * The adaptor sends only the events that some screen reader listens for.
+ * It learns which those are in two steps, without waiting for either
+ * answer: it registers the program with the registry, and once that is
+ * answered it asks for the listeners. Each step here: a question of our own
+ * to the registry (answered after the adaptor's, as the registry answers in
+ * order), then the answers handed out to the adaptor. From then on it
+ * knows, so the window's activation and focus, said next, reach the screen
+ * reader.
+ */
+void AtkBridge::AwaitListeners()
+{
+    GMainContext *context = g_main_context_default();
+    for (int step = 0; step < 2 && a11yBus; step++)
+    {
+        for (int turn = 0; turn < 100 && g_main_context_iteration(context, FALSE); turn++)
+        {
+        }
+        DBusMessage *question =
+            dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                         "org.a11y.atspi.Registry", "GetRegisteredEvents");
+        if (!question)
+        {
+            return;
+        }
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage *answer =
+            dbus_connection_send_with_reply_and_block(a11yBus, question, 2000, &error);
+        dbus_message_unref(question);
+        dbus_error_free(&error);
+        if (answer)
+        {
+            dbus_message_unref(answer);
+        }
+    }
+    for (int turn = 0; turn < 100 && g_main_context_iteration(context, FALSE); turn++)
+    {
+    }
 }
 
 /* Lets go of the adaptor, the objects, the descriptors and the buses. */
@@ -1163,8 +1249,7 @@ void AtkBridge::Idle()
     {
         return;
     }
-    Emit(description.Update());
-    Sweep();
+    Publish(Foreground());
     if (description.Pending())
     {
         description.PostNext(post);
@@ -1234,6 +1319,12 @@ void AtkBridge::ServeAndWait()
     }
     g_main_context_release(context);
 
+    /* The desktop gave the focus to another program, or back: said at
+     * once, without waiting for the program's own input. */
+    if (Foreground() != foreground && Alive())
+    {
+        Publish(!foreground);
+    }
     if (quiet() && description.Pending())
     {
         description.PostNext(post);
