@@ -59,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace a11y
@@ -115,7 +116,7 @@ struct Node
     NodeId id = kNoNode;
     Role role = Role::Label;
     std::string name;        /* UTF-8 */
-    std::string description; /* UTF-8 */
+    std::string description; /* UTF-8: what a change elsewhere showed (see Update) */
     std::string keyBinding;  /* "Alt+E", a pop-up's item letter "A", or "" */
     std::string accelerator; /* a menu item's shortcut as shown ("ALT+F4"), or "" */
     uint32_t states = 0;
@@ -179,6 +180,7 @@ struct Event
         ChildRemoved,         /* node: the parent; child, index (in the old children) */
         StateChanged,         /* node; state (one bit), value */
         NameChanged,          /* node */
+        DescriptionChanged,   /* node */
         TextInserted,         /* node; offset, text (UTF-8), length in characters */
         TextDeleted,          /* node; offset, text that went, length */
         CaretMoved,           /* node; offset */
@@ -287,11 +289,13 @@ class Description
     void DescribeMenu(Tree &tree, core::Dialog *d, WindowIds &ids, Node &frame);
     void DescribeList(Tree &tree, core::Dialog *d, WindowIds &ids, int index, Node &list);
     bool Convert(const a11y::Request &request, const Poster &post, bool &done);
+    void Announce(Tree &next);
 
     Tree tree_;
     std::map<core::Dialog *, WindowIds> ids_;
     NodeId lastId_ = kNoNode;
     bool published_ = false;
+    std::pair<NodeId, std::string> announcement_; /* the focus's description, while it stays */
     struct Queued
     {
         a11y::Request request;

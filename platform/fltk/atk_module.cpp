@@ -456,8 +456,11 @@ void GetExtents(AtkComponent *component, gint *x, gint *y, gint *width, gint *he
     core::Rect origin = Origin(n, coords);
     *x = r.x - origin.x;
     *y = r.y - origin.y;
-    *width = r.width;
-    *height = r.height;
+    /* Even sizes: a screen reader clicks at the centre, which is then a
+     * whole pixel, and it takes a pointer that is not exactly there (a
+     * second click, where the first left it) for a click that failed. */
+    *width = r.width & ~1;
+    *height = r.height & ~1;
 }
 
 gboolean GrabFocus(AtkComponent *component)
@@ -1031,6 +1034,9 @@ void AtkBridge::Emit(const std::vector<a11y::Event> &events)
             break;
         case Type::NameChanged:
             g_object_notify(G_OBJECT(object), "accessible-name");
+            break;
+        case Type::DescriptionChanged:
+            g_object_notify(G_OBJECT(object), "accessible-description");
             break;
         case Type::TextInserted:
             g_signal_emit_by_name(object, "text-insert::system", e.offset, e.length,

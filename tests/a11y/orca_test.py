@@ -105,10 +105,10 @@ class OrcaSession(bridge_test.Session):
              "--log-dir", home],
             env=self.env)
         self.speech = Speech(os.path.join(home, "orca.log"))
-        self.reader = self._spawn([SYSTEM_PYTHON, os.path.join(HERE, "orca_logged.py"),
-                                   self.speech.path, "--user-prefs",
-                                   os.path.join(home, "orca")], env=self.env,
-                                  stderr=open(os.path.join(home, "orca.stderr"), "w"))
+        with open(os.path.join(home, "orca.stderr"), "w") as errors:
+            self.reader = self._spawn([SYSTEM_PYTHON, os.path.join(HERE, "orca_logged.py"),
+                                       self.speech.path, "--user-prefs",
+                                       os.path.join(home, "orca")], env=self.env, stderr=errors)
         self.wait_said(["Screen reader on."], timeout=60)
 
     def wait_said(self, phrases, since=0, timeout=20.0):
@@ -158,9 +158,6 @@ class OrcaCase(unittest.TestCase):
         self.session = OrcaSession()
         self.addCleanup(self.session.stop)
 
-    def start_program(self):
-        self.session.start_program()
-
     def play(self, steps):
         session = self.session
         for step in steps:
@@ -173,9 +170,12 @@ class OrcaCase(unittest.TestCase):
                         session.type(key[5:])
                     else:
                         session.key(key)
-            session.wait_said(step.says, since)
-            end = session.settle()
-            said = session.speech.lines[since:end]
+            try:
+                session.wait_said(step.says, since)
+            finally:
+                end = session.settle()
+                said = session.speech.lines[since:end]
+                print("%-50s %s" % (step.doing, " | ".join(said)), flush=True)
             with self.subTest(step=step.doing):
                 for phrase in step.never:
                     self.assertFalse([s for s in said if phrase in s],
@@ -185,14 +185,82 @@ class OrcaCase(unittest.TestCase):
                                      "%s: %r not once: %r" % (step.doing, phrase, said))
 
 
+def elsewhere_and_back(session):
+    """Another program's window takes the focus, then the user comes back."""
+    other = session._spawn(["xmessage", "-name", "other", "another program"], env=session.env)
+    window = bridge_test.wait_for(lambda: session.run(
+        "xdotool", "search", "--sync", "--pid", str(other.pid), check=False).split(),
+        "the other program's window")[0]
+    session.run("xdotool", "windowactivate", "--sync", window, check=False)
+    ours = session.run("xdotool", "search", "--onlyvisible", "--name", "^Ranquil!$").split()[0]
+    session.settle()
+    session.run("xdotool", "windowactivate", "--sync", ours)
+    other.terminate()
+
+
+def two_tabs_at_once(session):
+    session.run("xdotool", "key", "--delay", "12", "Tab", "Tab")
+
+
+def double_click_by_screen_reader(session):
+    """The screen reader's left-click key twice, within the double-click time."""
+    session.run("xdotool", "key", "--delay", "150", "KP_Divide", "KP_Divide")
+
+
+# A blind user's session: each row is what the user does, the keys, what
+# Orca says then, in order (where-am-I is KP_Enter, Orca's left click is
+# KP_Divide); never: what it must not say; once: what it says only once.
+DELETE = "Do you want to delete this item"
+QUIT = "Do you really want to quit?"
+SESSION = [
+    Step("the program starts", lambda session: session.start_program(),
+         ["Ranquil! frame", "Enter a new name: entry"]),
+    Step("where am I", "KP_Enter", ["Enter a new name: entry", "Alt+E"]),
+    Step("Tab to the check box (Add and Sort List are disabled)", "Tab",
+         ["case insensitive check box checked"], never=["Options check box", "Sorter"]),
+    Step("where am I on the check box", "KP_Enter", ["case insensitive check box", "Alt+C"],
+         never=["Options check box"]),
+    Step("Space clears it: said once", "space", ["not checked"], once=["checked"]),
+    Step("Space sets it again", "space", ["checked"], never=["not checked"]),
+    Step("Alt+A: the first radio button", "alt+a", ["ascending", "radio button"]),
+    Step("where am I: its place in the group", "KP_Enter", ["ascending", "1 of 2"]),
+    Step("Down: the second", "Down", ["descending", "radio button"]),
+    Step("where am I: the second place", "KP_Enter", ["descending", "2 of 2"]),
+    Step("Up, Up: the group box, where the arrows stop", "Up Up", ["Sort order"]),
+    Step("where am I on the group box", "KP_Enter", ["Sort order"], never=["ascending"]),
+    Step("Alt+S: the empty list", "alt+s", ["Sorter, empty", "list"]),
+    Step("Alt+E and a name", "alt+e type:Bob", ["Enter a new name: entry"]),
+    Step("Enter adds it", "Return", ["Bob added to Sorter, 1 item"]),
+    Step("another name", "type:Al Return", ["Al added to Sorter, 2 items"]),
+    Step("Tab, Tab to Sort List", "Tab Tab", ["case insensitive", "Sort List push button"],
+         never=["Sorter Sort"]),
+    Step("Space sorts", "space", ["Sorter sorted, Al first, Bob last"]),
+    Step("Alt+E, Alt+S: the list, nothing selected", "alt+e alt+s", ["Sorter", "2 items"]),
+    Step("Down selects the first name", "Down", ["Al"]),
+    Step("Down: the next", "Down", ["Bob"]),
+    Step("Tab Tab at once: both heard", two_tabs_at_once,
+         ["case insensitive check box", "Sort List push button"]),
+    Step("back to the list", "alt+e alt+s Down", ["Al"]),
+    Step("the screen reader's double click on the name", double_click_by_screen_reader,
+         ["Confirm", DELETE, "Yes push button"], once=[DELETE],
+         never=["Could not find current location"]),
+    Step("No keeps it", "alt+n", ["Al"]),
+    Step("again, and Yes", double_click_by_screen_reader, ["Confirm", DELETE]),
+    Step("Yes deletes it", "alt+y", ["Sorter", "Bob"]),
+    Step("the menu", "alt+m", ["Menu", "About"]),
+    Step("the About box", "Return",
+         ["About this program", "Ranquil!", "Quorvane", "Sample Application", "OK push button"]),
+    Step("Enter closes it", "Return", ["Ranquil! frame"]),
+    Step("another program, and back", elsewhere_and_back, ["Ranquil! frame"]),
+    Step("Escape: the quit question", "Escape", ["Confirm", QUIT, "Yes push button"],
+         once=[QUIT]),
+    Step("No", "alt+n", ["Ranquil! frame"]),
+]
+
+
 class Desktop(OrcaCase):
-    def test_explore(self):
-        self.start_program()
-        self.play([Step("start", None, ["Ranquil!"])])
-        for keys in ["Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"]:
-            self.session.key(keys)
-            self.session.settle()
-        print("\n".join(self.session.speech.lines))
+    def test_a_blind_users_session(self):
+        self.play(SESSION)
 
 
 def main():
