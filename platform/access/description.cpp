@@ -648,6 +648,21 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
             tree.nodes[id].memberOf = entry.second;
         }
     }
+
+    /* A dialog's texts that name no control are what it says: its
+     * description, read with its name when it opens. */
+    if (frame.role == Role::Dialog)
+    {
+        for (size_t i = 0; i < n; i++)
+        {
+            const Node &node = tree.nodes[ids.controls[i]];
+            if (node.role == Role::Label && node.labelFor.empty() && node.Has(Visible) &&
+                !node.name.empty())
+            {
+                frame.description += (frame.description.empty() ? "" : ", ") + node.name;
+            }
+        }
+    }
     tree.nodes[frame.id] = std::move(frame);
 }
 

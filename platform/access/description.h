@@ -116,7 +116,7 @@ struct Node
     NodeId id = kNoNode;
     Role role = Role::Label;
     std::string name;        /* UTF-8 */
-    std::string description; /* UTF-8: what a change elsewhere showed (see Update) */
+    std::string description; /* UTF-8: a dialog's texts; what a change elsewhere showed (Update) */
     std::string keyBinding;  /* "Alt+E", a pop-up's item letter "A", or "" */
     std::string accelerator; /* a menu item's shortcut as shown ("ALT+F4"), or "" */
     uint32_t states = 0;

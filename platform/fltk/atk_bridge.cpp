@@ -215,6 +215,7 @@ bool AccessBridge::Start()
 
 AccessBridge::~AccessBridge()
 {
+    Fl::remove_timeout(ClickDone, this);
     impl_.reset(); /* off the bus before the description goes */
 }
 
@@ -239,10 +240,45 @@ bool AccessBridge::KeyTaken(const core::InputEvent &event)
     return impl_ && impl_->KeyTaken(event);
 }
 
+/* How long after a click what it changed waits to be said. */
+constexpr double kAfterClickSeconds = 0.25;
+
+/*
+ * A click (the screen reader's own, too) is reported to the screen reader
+ * by the desktop, and the screen reader takes the window that is active
+ * when it gets round to that report for the window clicked in. What the
+ * click changed is said once the button is up and a moment has passed, so
+ * that a question that a double-click opens is not taken for the window
+ * clicked in, and is read as it opens.
+ */
+void AccessBridge::Posting(const core::InputEvent &event)
+{
+    if (event.type == core::InputEvent::Type::MouseDown)
+    {
+        clicking_ = true;
+        Fl::remove_timeout(ClickDone, this);
+    }
+    else if (event.type == core::InputEvent::Type::MouseUp && clicking_)
+    {
+        Fl::add_timeout(kAfterClickSeconds, ClickDone, this);
+    }
+}
+
+void AccessBridge::ClickDone(void *data)
+{
+    auto *self = static_cast<AccessBridge *>(data);
+    self->clicking_ = false;
+    if (self->impl_)
+    {
+        self->impl_->Idle(); /* the program is waiting: its state is stable */
+    }
+}
+
 bool AccessBridge::Hold(const core::InputEvent &event, bool posted)
 {
     if (!impl_ || (!posted && held_.empty()))
     {
+        Posting(event);
         return false;
     }
     held_.push_back(event);
@@ -251,7 +287,7 @@ bool AccessBridge::Hold(const core::InputEvent &event, bool posted)
 
 void AccessBridge::Idle()
 {
-    if (impl_)
+    if (impl_ && !clicking_)
     {
         impl_->Idle();
     }
@@ -259,6 +295,7 @@ void AccessBridge::Idle()
     {
         core::InputEvent next = held_.front();
         held_.pop_front();
+        Posting(next);
         post_(next);
     }
 }

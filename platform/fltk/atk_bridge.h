@@ -95,6 +95,9 @@ class AccessBridge
     std::unique_ptr<Impl> impl_;                     /* while the bridge runs (the module's) */
     std::unique_ptr<Watch> watch_;                   /* while it listens for accessibility */
     std::deque<core::InputEvent> held_;
+    bool clicking_ = false; /* a click, until a moment after its button is up */
+    void Posting(const core::InputEvent &event);
+    static void ClickDone(void *data);
 };
 
 } // namespace fltkfe

@@ -112,23 +112,28 @@ class OrcaSession(bridge_test.Session):
         self.wait_said(["Screen reader on."], timeout=60)
 
     def wait_said(self, phrases, since=0, timeout=20.0):
-        """Waits until the phrases were said in this order, from line since on;
-        returns the index after the last one's line."""
+        """Waits until the phrases were said in this order, from line since on."""
         def found():
             lines = self.speech.update()
-            at = since
+            said = " | ".join(lines[since:])
+            at = 0
             for phrase in phrases:
-                while at < len(lines) and phrase not in lines[at]:
-                    at += 1
-                if at == len(lines):
+                at = said.find(phrase, at)
+                if at < 0:
                     return None
-                at += 1
-            return at
+                at += len(phrase)
+            return True
         try:
             return bridge_test.wait_for(lambda: found(), "speech", timeout)
         except AssertionError:
             raise AssertionError("Orca did not say %r; it said %r" % (
                 phrases, self.speech.update()[since:])) from None
+
+    def user_input(self):
+        """A key that the program has no use for, heard by the screen reader."""
+        since = len(self.speech.update())
+        self.key("F2")
+        self.wait_said(["F2"], since)
 
     def settle(self, quiet=0.7, longest=5.0):
         """Waits until the screen reader has been quiet for a while."""
@@ -170,8 +175,16 @@ class OrcaCase(unittest.TestCase):
                         session.type(key[5:])
                     else:
                         session.key(key)
+            log_from = session.speech.read_to
             try:
                 session.wait_said(step.says, since)
+            except AssertionError:
+                if os.environ.get("RANQUIL_ORCA_LOG"):
+                    with open(session.speech.path, encoding="utf-8", errors="replace") as log:
+                        log.seek(log_from)
+                        with open(os.environ["RANQUIL_ORCA_LOG"], "w") as out:
+                            out.write(log.read())
+                raise
             finally:
                 end = session.settle()
                 said = session.speech.lines[since:end]
@@ -187,12 +200,18 @@ class OrcaCase(unittest.TestCase):
 
 def elsewhere_and_back(session):
     """Another program's window takes the focus, then the user comes back."""
-    other = session._spawn(["xmessage", "-name", "other", "another program"], env=session.env)
-    window = bridge_test.wait_for(lambda: session.run(
-        "xdotool", "search", "--sync", "--pid", str(other.pid), check=False).split(),
-        "the other program's window")[0]
-    session.run("xdotool", "windowactivate", "--sync", window, check=False)
     ours = session.run("xdotool", "search", "--onlyvisible", "--name", "^Ranquil!$").split()[0]
+    other = session._spawn(["xmessage", "-title", "Another program", "Hello"], env=session.env)
+    window = bridge_test.wait_for(lambda: session.run(
+        "xdotool", "search", "--onlyvisible", "--name", "^Another program$", check=False).split(),
+        "the other program's window")[0]
+    session.run("xdotool", "windowactivate", "--sync", ours)  # it opened in front
+    session.settle()
+    # The screen reader takes a change of window for the user's only right
+    # after the user's input (as Alt+Tab is): a key, then the window
+    # manager's switch.
+    session.user_input()
+    session.run("xdotool", "windowactivate", "--sync", window)
     session.settle()
     session.run("xdotool", "windowactivate", "--sync", ours)
     other.terminate()
@@ -240,13 +259,13 @@ SESSION = [
     Step("Down: the next", "Down", ["Bob"]),
     Step("Tab Tab at once: both heard", two_tabs_at_once,
          ["case insensitive check box", "Sort List push button"]),
-    Step("back to the list", "alt+e alt+s Down", ["Al"]),
+    Step("back to the list, up to the first name", "alt+e alt+s Up", ["Bob", "Al"]),
     Step("the screen reader's double click on the name", double_click_by_screen_reader,
          ["Confirm", DELETE, "Yes push button"], once=[DELETE],
          never=["Could not find current location"]),
     Step("No keeps it", "alt+n", ["Al"]),
     Step("again, and Yes", double_click_by_screen_reader, ["Confirm", DELETE]),
-    Step("Yes deletes it", "alt+y", ["Sorter", "Bob"]),
+    Step("Yes deletes it", "alt+y", ["Ranquil! frame", "Sorter", "List with 1 item"]),
     Step("the menu", "alt+m", ["Menu", "About"]),
     Step("the About box", "Return",
          ["About this program", "Ranquil!", "Quorvane", "Sample Application", "OK push button"]),
