@@ -890,8 +890,8 @@ std::string ListChange(const std::vector<std::string> &was, const std::vector<st
     }
     else if (!went.empty())
     {
-        out += (out.empty() ? "" : ", ") + std::to_string(went.size()) + " names removed from " +
-               list;
+        out +=
+            (out.empty() ? "" : ", ") + std::to_string(went.size()) + " names removed from " + list;
     }
     return out + ", " + Items(now.size());
 }
