@@ -318,7 +318,8 @@ describe('the page', () => {
 
             await openAbout(page);
             t = await tree();
-            expectNode('dialog', 'About this program', { modal: 'true', description: 'Ranquil!, Quorvane, Sample Application' });
+            const about = expectNode('dialog', 'About this program', { modal: 'true' });
+            assert.strictEqual(about.description && about.description.value, 'Ranquil!, Quorvane, Sample Application');
             assert.strictEqual(t.focused.role.value, 'button');
             assert.strictEqual(t.focused.name.value, 'OK');
             await page.keyboard.press('Escape');
