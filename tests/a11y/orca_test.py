@@ -227,8 +227,10 @@ def double_click_by_screen_reader(session):
 
 
 # A blind user's session: each row is what the user does, the keys, what
-# Orca says then, in order (where-am-I is KP_Enter, Orca's left click is
-# KP_Divide); never: what it must not say; once: what it says only once.
+# Orca says then, in order (where-am-I is KP_Enter; Orca's left click is
+# KP_Divide, and Insert+KP_Divide moves the pointer to the focus); never:
+# what it must not say; once: what it says only once. A name is deleted as
+# the README says: the pointer to it, then the left click twice.
 DELETE = "Do you want to delete this item"
 QUIT = "Do you really want to quit?"
 SESSION = [
@@ -260,6 +262,7 @@ SESSION = [
     Step("Tab Tab at once: both heard", two_tabs_at_once,
          ["case insensitive check box", "Sort List push button"]),
     Step("back to the list, up to the first name", "alt+e alt+s Up", ["Bob", "Al"]),
+    Step("the pointer to the name (Insert+KP_Divide)", "Insert+KP_Divide", []),
     Step("the screen reader's double click on the name", double_click_by_screen_reader,
          ["Confirm", DELETE, "Yes push button"], once=[DELETE],
          never=["Could not find current location"]),
