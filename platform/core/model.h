@@ -187,6 +187,7 @@ struct HWND__
     uint32_t style = 0;       /* WS_, BS_, ES_, LBS_, SS_ bits as in the template */
     std::string text;         /* caption or control text, 1252 */
     core::Rect rect;          /* see the coordinates above */
+    core::Rect units;         /* a control's place in its template, dialog units (else empty) */
     core::Colors colors;      /* resolved at the last repaint */
 
     /* Every message that reached the window procedure, by number: how many. */
@@ -338,6 +339,7 @@ struct Static : Window
     };
     Type type = Type::Text;
     HICON icon = nullptr;      /* for an icon: the image, or null for a system icon */
+    uint16_t iconId = 0;       /* the icon's resource, loaded again at another size */
     bool questionIcon = false; /* the message box's question mark, drawn by the front end */
     Static() : Window(Kind::Static)
     {
@@ -383,10 +385,12 @@ struct Dialog : Window
     bool hasCloseBox = true;     /* WS_SYSMENU */
     bool closeEnabled = true;    /* the close box works (a message box without Cancel: greyed) */
     bool hasMinimizeBox = false; /* WS_MINIMIZEBOX */
+    bool hasMaximizeBox = false; /* WS_MAXIMIZEBOX; either one shows both, the other greyed */
     int baseUnitX = 7, baseUnitY = 13; /* the dialog font's base units, pixels */
     std::string fontName;              /* the template's typeface, 1252 */
     int fontPointSize = 8;
-    int templateId = 0; /* the template it was built from; 0 for a message box */
+    int templateId = 0;         /* the template it was built from; 0 for a message box */
+    HINSTANCE module = nullptr; /* the module of the template */
 
     /* Something in the window changed since it was last painted. */
     bool repaintPending = false;

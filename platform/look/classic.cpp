@@ -612,37 +612,66 @@ void DrawPopupItem(const Look &g, const Rect &r, std::string_view label, bool se
         DrawLabel(g, rightX, ty, right, colour, enabled);
 }
 
-void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
+/* A caption's box: raised, its glyph (drawn by glyph at an offset, in a
+ * colour) black, or embossed in the highlight and the shadow when greyed. */
+template <typename Glyph>
+static void DrawCaptionButton(const Look &g, const Rect &r, bool enabled, const Glyph &glyph)
 {
     if (IsEmpty(r))
         return;
     const Palette &p = g.palette;
     g.surface.Fill(r, p.face);
     DrawRaisedEdge(g, r);
+    int t = g.sizes.line;
+    if (enabled)
+    {
+        glyph(0, 0, p.buttonText);
+    }
+    else
+    {
+        glyph(t, t, p.highlight);
+        glyph(0, 0, p.shadow);
+    }
+}
+
+void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
+{
     /* A cross of two strokes, two pixels thick (scaled), in the middle. */
     int t = g.sizes.line;
     int size = std::min(r.width, r.height) - 2 * (g.sizes.edge + 2 * t);
     size -= size % t;
-    if (size < 2 * t)
-        return;
     int x0 = r.x + (r.width - size) / 2;
     int y0 = r.y + (r.height - size) / 2;
-    auto cross = [&](int dx, int dy, COLORREF colour) {
-        for (int i = 0; i < size; i += t)
+    DrawCaptionButton(g, r, enabled, [&](int dx, int dy, COLORREF colour) {
+        for (int i = 0; size >= 2 * t && i < size; i += t)
         {
             g.surface.Fill(Rect{x0 + dx + i, y0 + dy + i, 2 * t, t}, colour);
             g.surface.Fill(Rect{x0 + dx + size - 2 * t - i, y0 + dy + i, 2 * t, t}, colour);
         }
-    };
-    if (enabled)
-    {
-        cross(0, 0, p.buttonText);
-    }
-    else
-    {
-        cross(t, t, p.highlight);
-        cross(0, 0, p.shadow);
-    }
+    });
+}
+
+void DrawCaptionBox(const Look &g, const Rect &r, CaptionBox box, bool enabled)
+{
+    /* The glyph stands in the button's face inside its edge, in lines of
+     * the look: a bar 6 lines wide and 2 high on the bottom, or a window
+     * 9 lines square whose top (its caption) is 2 lines thick. */
+    int t = g.sizes.line;
+    Rect face = Inset(r, g.sizes.edge);
+    DrawCaptionButton(g, r, enabled, [&](int dx, int dy, COLORREF colour) {
+        if (box == CaptionBox::Minimize)
+        {
+            int x = face.x + (face.width - 6 * t) / 2 - t;
+            int y = Bottom(face) - 3 * t;
+            g.surface.Fill(Rect{x + dx, y + dy, 6 * t, 2 * t}, colour);
+            return;
+        }
+        int size = std::min(9 * t, std::min(face.width, face.height) - t);
+        int x = face.x + (face.width - size) / 2;
+        int y = face.y + (face.height - size) / 2;
+        DrawFrame(g, Rect{x + dx, y + dy, size, size}, colour, colour);
+        g.surface.Fill(Rect{x + dx, y + dy + t, size, t}, colour);
+    });
 }
 
 } // namespace look

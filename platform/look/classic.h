@@ -168,6 +168,14 @@ void DrawPopupItem(const Look &g, const Rect &r, std::string_view label, bool se
 
 /* A caption bar's close box, raised, with its cross (grey when disabled). */
 void DrawCloseBox(const Look &g, const Rect &r, bool enabled);
+/* The caption's minimize and maximize boxes: a raised button with a bar
+ * at the bottom, or a window's outline; greyed when the style lacks it. */
+enum class CaptionBox
+{
+    Minimize,
+    Maximize,
+};
+void DrawCaptionBox(const Look &g, const Rect &r, CaptionBox box, bool enabled);
 
 } // namespace look
 

@@ -100,6 +100,20 @@ WindowFrame FrameOf(const core::Dialog &dialog, const Sizes &sizes)
     {
         f.closeBox = Rect{Right(f.caption), f.caption.y, 0, 0};
     }
+    /* Either style shows both boxes, side by side, a margin left of the close box. */
+    if (dialog.hasMinimizeBox || dialog.hasMaximizeBox)
+    {
+        int right = IsEmpty(f.closeBox) ? Right(f.caption) : f.closeBox.x;
+        Rect box = f.closeBox;
+        box.x = right - sizes.closeBoxMargin - box.width;
+        f.maximizeBox = box;
+        box.x -= box.width;
+        f.minimizeBox = box;
+    }
+    else
+    {
+        f.minimizeBox = f.maximizeBox = Rect{f.closeBox.x, f.caption.y, 0, 0};
+    }
     return f;
 }
 
@@ -107,6 +121,10 @@ FramePart HitFrame(const WindowFrame &frame, int x, int y)
 {
     if (!IsEmpty(frame.closeBox) && frame.closeBox.Contains(x, y))
         return FramePart::CloseBox;
+    if (!IsEmpty(frame.minimizeBox) && frame.minimizeBox.Contains(x, y))
+        return FramePart::MinimizeBox;
+    if (!IsEmpty(frame.maximizeBox) && frame.maximizeBox.Contains(x, y))
+        return FramePart::MaximizeBox;
     if (frame.caption.Contains(x, y))
         return FramePart::Caption;
     Rect inside{frame.caption.x, frame.caption.y, frame.client.width,
@@ -430,7 +448,10 @@ void Painter::PaintFrame(Surface &surface, const core::Dialog &dialog, const Win
 
     surface.Fill(caption, active ? p.activeCaption : p.inactiveCaption);
     Rect closeBox = at(frame.closeBox);
-    int textRight = IsEmpty(closeBox) ? Right(caption) : closeBox.x;
+    Rect minimizeBox = at(frame.minimizeBox);
+    int textRight = !IsEmpty(minimizeBox) ? minimizeBox.x
+                    : IsEmpty(closeBox)   ? Right(caption)
+                                          : closeBox.x;
     Rect textArea{caption.x + sizes_.captionTextIndent, caption.y,
                   textRight - sizes_.captionTextIndent - caption.x, caption.height};
     if (!IsEmpty(textArea))
@@ -442,6 +463,11 @@ void Painter::PaintFrame(Surface &surface, const core::Dialog &dialog, const Win
     }
     if (dialog.hasCloseBox)
         DrawCloseBox(g, closeBox, dialog.closeEnabled);
+    if (!IsEmpty(minimizeBox))
+    {
+        DrawCaptionBox(g, minimizeBox, CaptionBox::Minimize, dialog.hasMinimizeBox);
+        DrawCaptionBox(g, at(frame.maximizeBox), CaptionBox::Maximize, dialog.hasMaximizeBox);
+    }
 }
 
 } // namespace look

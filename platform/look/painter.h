@@ -88,11 +88,12 @@ int MenuBarHeight(const core::Dialog &dialog);
  */
 struct WindowFrame
 {
-    Rect outer;    /* the whole window, frame included */
-    Rect caption;  /* the caption bar */
-    Rect closeBox; /* inside the caption; empty for a window without one */
-    Rect menuBar;  /* empty for a window without a menu */
-    Rect client;   /* the dialog's rect */
+    Rect outer;                    /* the whole window, frame included */
+    Rect caption;                  /* the caption bar */
+    Rect closeBox;                 /* inside the caption; empty for a window without one */
+    Rect minimizeBox, maximizeBox; /* left of the close box; empty for a window without them */
+    Rect menuBar;                  /* empty for a window without a menu */
+    Rect client;                   /* the dialog's rect */
 };
 WindowFrame FrameOf(const core::Dialog &dialog, const Sizes &sizes);
 
@@ -103,6 +104,8 @@ enum class FramePart
     Border,
     Caption, /* drags the window */
     CloseBox,
+    MinimizeBox,
+    MaximizeBox,
 };
 FramePart HitFrame(const WindowFrame &frame, int x, int y);
 

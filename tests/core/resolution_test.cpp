@@ -1,10 +1,14 @@
 /*
  * The system's own sizes at the desktop's resolution: a front end that says
  * 144 or 192 dots per inch gets scroll bars, edges, menus and icons grown
- * with it, in whole pixels, beside the controls that its base units place.
+ * with it, in whole pixels, beside the controls that its base units place;
+ * and windows laid out again when the resolution changes while they are open.
  */
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 #include "core/core.h"
 #include "headless.h"
@@ -42,6 +46,11 @@ class AtResolution : public headless::HeadlessFrontEnd
     int IconSize() const override
     {
         return iconSize_;
+    }
+    void Change(int dpi, int iconSize)
+    {
+        dpi_ = dpi;
+        iconSize_ = iconSize;
     }
 
   private:
@@ -119,6 +128,67 @@ TEST(Resolution, SystemSizesGrowWithTheDesktop)
         core::DestroyDialog(about);
         core::SetFrontEnd(nullptr);
     }
+}
+
+/* Open at 96 dots per inch, then taken to 192: each window as if built there,
+ * at the same place on the screen in the new pixels. */
+TEST(Resolution, OpenWindowsLaidOutAgainForANewResolution)
+{
+    using Box = std::array<int, 4>;
+    auto box = [](const core::Rect &r) { return Box{r.x, r.y, r.width, r.height}; };
+    auto layout = [&box](const core::Dialog *d) {
+        std::vector<Box> rects{Box{0, 0, d->rect.width, d->rect.height}, box(d->menu.rect)};
+        for (const auto &c : d->controls)
+            rects.push_back(box(c->rect));
+        return rects;
+    };
+    AtResolution frontEnd(192, 64);
+    core::Reset();
+    core::SetFrontEnd(&frontEnd);
+    std::vector<std::vector<Box>> there;
+    for (int id : {IDD_MAIN, IDD_ABOUT})
+    {
+        core::Dialog *d =
+            core::CreateDialogFromResource(core::ProgramModule(), id, nullptr, Quiet, 0);
+        ASSERT_NE(d, nullptr);
+        there.push_back(layout(d));
+        core::DestroyDialog(d);
+    }
+
+    frontEnd.Change(96, 32);
+    core::Dialog *main =
+        core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr, Quiet, 0);
+    core::Dialog *about =
+        core::CreateDialogFromResource(core::ProgramModule(), IDD_ABOUT, main, Quiet, 0);
+    ASSERT_TRUE(main && about);
+    SendMessageA(GetDlgItem(main, IDC_LIST), LB_ADDSTRING, 0, (LPARAM) "kept");
+    core::Rect mainWas = main->rect, aboutWas = about->rect;
+    ASSERT_NE(layout(main), there[0]);
+
+    frontEnd.Change(192, 64);
+    core::RelayoutWindows(2.0);
+    EXPECT_EQ(layout(main), there[0]);
+    EXPECT_EQ(layout(about), there[1]);
+    EXPECT_EQ(main->rect.x, 2 * mainWas.x);
+    EXPECT_EQ(main->rect.y, 2 * mainWas.y);
+    EXPECT_EQ(about->rect.x, 2 * aboutWas.x);
+    EXPECT_EQ(main->baseUnitY, frontEnd.TextHeight());
+    auto *list = static_cast<core::ListBox *>(GetDlgItem(main, IDC_LIST));
+    EXPECT_EQ(list->itemHeight, frontEnd.TextHeight());
+    EXPECT_EQ(list->items.size(), 1u);
+    for (const auto &c : about->controls)
+    {
+        if (c->kind != core::Kind::Static)
+            continue;
+        const auto *s = static_cast<const core::Static *>(c.get());
+        if (s->type == core::Static::Type::Icon)
+        {
+            EXPECT_EQ(s->icon->width, 64);
+        }
+    }
+    core::DestroyDialog(about);
+    core::DestroyDialog(main);
+    core::SetFrontEnd(nullptr);
 }
 
 } // namespace

@@ -611,6 +611,9 @@ TEST_F(Program, FrameAndCaptionAroundAWindowWithTheirHitTest)
                              look::Bottom(d.rect) + 3 - (f.caption.y - 3)}));
     EXPECT_EQ(look::Intersect(f.closeBox, f.caption), f.closeBox);
     EXPECT_EQ(look::Right(f.closeBox), look::Right(f.caption) - sizes.closeBoxMargin);
+    /* The template asks for a minimize box: a greyed maximize box stands beside it. */
+    EXPECT_EQ(look::Right(f.maximizeBox), f.closeBox.x - sizes.closeBoxMargin);
+    EXPECT_EQ(look::Right(f.minimizeBox), f.maximizeBox.x);
 
     struct Hit
     {
@@ -620,6 +623,10 @@ TEST_F(Program, FrameAndCaptionAroundAWindowWithTheirHitTest)
     const Hit hits[] = {
         {f.caption.x + 5, f.caption.y + 5, look::FramePart::Caption},
         {f.closeBox.x + 3, f.closeBox.y + 3, look::FramePart::CloseBox},
+        {f.minimizeBox.x + 3, f.minimizeBox.y + 3, look::FramePart::MinimizeBox},
+        {f.maximizeBox.x + 3, f.maximizeBox.y + 3, look::FramePart::MaximizeBox},
+        {f.maximizeBox.x - 1, f.maximizeBox.y + 3, look::FramePart::MinimizeBox},
+        {look::Right(f.maximizeBox) + 1, f.closeBox.y + 3, look::FramePart::Caption},
         {f.outer.x, f.outer.y + 30, look::FramePart::Border},
         {f.outer.x + 20, look::Bottom(f.outer) - 1, look::FramePart::Border},
         {f.menuBar.x + 3, f.menuBar.y + 3, look::FramePart::Outside},
