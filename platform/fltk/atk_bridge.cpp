@@ -216,6 +216,7 @@ bool AccessBridge::Start()
 AccessBridge::~AccessBridge()
 {
     Fl::remove_timeout(ClickDone, this);
+    Fl::remove_timeout(Paced, this);
     impl_.reset(); /* off the bus before the description goes */
 }
 
@@ -242,6 +243,9 @@ bool AccessBridge::KeyTaken(const core::InputEvent &event)
 
 /* How long after a click what it changed waits to be said. */
 constexpr double kAfterClickSeconds = 0.25;
+
+/* How long the next input waits after the focus moved, while input waits. */
+constexpr double kFocusPaceSeconds = 0.15;
 
 /*
  * A click (the screen reader's own, too) is reported to the screen reader
@@ -287,10 +291,22 @@ bool AccessBridge::Hold(const core::InputEvent &event, bool posted)
 
 void AccessBridge::Idle()
 {
-    if (impl_ && !clicking_)
+    if (impl_ && !clicking_ && impl_->Idle() && !held_.empty())
     {
-        impl_->Idle();
+        /* The focus moved and more input waits: the screen reader gets a
+         * moment to read the new focus before it moves on (it reads each
+         * object as it is when it gets to it). */
+        pacing_ = true;
+        Fl::add_timeout(kFocusPaceSeconds, Paced, this);
     }
+    if (!pacing_)
+    {
+        PostHeld();
+    }
+}
+
+void AccessBridge::PostHeld()
+{
     if (!held_.empty())
     {
         core::InputEvent next = held_.front();
@@ -298,6 +314,13 @@ void AccessBridge::Idle()
         Posting(next);
         post_(next);
     }
+}
+
+void AccessBridge::Paced(void *data)
+{
+    auto *self = static_cast<AccessBridge *>(data);
+    self->pacing_ = false;
+    self->PostHeld(); /* the program is waiting: this is its next input */
 }
 
 void AccessBridge::Wait()

@@ -98,6 +98,9 @@ class AccessBridge
     bool clicking_ = false; /* a click, until a moment after its button is up */
     void Posting(const core::InputEvent &event);
     static void ClickDone(void *data);
+    bool pacing_ = false; /* held input waits for the screen reader */
+    void PostHeld();
+    static void Paced(void *data);
 };
 
 } // namespace fltkfe

@@ -29,6 +29,7 @@
 #include <glib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ struct AtkBridge final : AccessBridge::Impl
     }
     ~AtkBridge() override;
     bool KeyTaken(const core::InputEvent &event) override;
-    void Idle() override;
+    bool Idle() override;
     void ServeAndWait() override;
 
     a11y::Description &description; /* the program's */
@@ -91,11 +92,14 @@ struct AtkBridge final : AccessBridge::Impl
     {
         return Fl::focus() != nullptr;
     }
-    void Publish(bool holdsFocus)
+    bool Publish(bool holdsFocus)
     {
         foreground = holdsFocus;
-        Emit(description.Update(holdsFocus));
+        std::vector<a11y::Event> events = description.Update(holdsFocus);
+        Emit(events);
         Sweep();
+        return std::any_of(events.begin(), events.end(),
+                           [](const a11y::Event &e) { return e.type == a11y::Event::Type::Focus; });
     }
 
     struct OfferedKey
@@ -1249,17 +1253,18 @@ bool AtkBridge::KeyTaken(const core::InputEvent &event)
     return taken;
 }
 
-void AtkBridge::Idle()
+bool AtkBridge::Idle()
 {
     if (!Alive())
     {
-        return;
+        return false;
     }
-    Publish(Foreground());
+    bool moved = Publish(Foreground());
     if (description.Pending())
     {
         description.PostNext(post);
     }
+    return moved;
 }
 
 void AtkBridge::ServeAndWait()

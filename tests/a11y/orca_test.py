@@ -237,6 +237,10 @@ SESSION = [
     Step("the program starts", lambda session: session.start_program(),
          ["Ranquil! frame", "Enter a new name: entry"]),
     Step("where am I", "KP_Enter", ["Enter a new name: entry", "Alt+E"]),
+    # Two stops only while Add and Sort List are disabled: the focus leaves
+    # and comes back, and is heard coming back (the screen reader may skip a
+    # focus that is gone by the time it reads it).
+    Step("Tab Tab at once, out and back", two_tabs_at_once, ["tab", "Enter a new name: entry"]),
     Step("Tab to the check box (Add and Sort List are disabled)", "Tab",
          ["case insensitive check box checked"], never=["Options check box", "Sorter"]),
     Step("where am I on the check box", "KP_Enter", ["case insensitive check box", "Alt+C"],
@@ -259,8 +263,6 @@ SESSION = [
     Step("Alt+E, Alt+S: the list, nothing selected", "alt+e alt+s", ["Sorter", "2 items"]),
     Step("Down selects the first name", "Down", ["Al"]),
     Step("Down: the next", "Down", ["Bob"]),
-    Step("Tab Tab at once: both heard", two_tabs_at_once,
-         ["case insensitive check box", "Sort List push button"]),
     Step("back to the list, up to the first name", "alt+e alt+s Up", ["Bob", "Al"]),
     Step("the pointer to the name (Insert+KP_Divide)", "Insert+KP_Divide", []),
     Step("the screen reader's double click on the name", double_click_by_screen_reader,
