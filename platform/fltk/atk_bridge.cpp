@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,8 +217,6 @@ bool AccessBridge::Start()
 
 AccessBridge::~AccessBridge()
 {
-    Fl::remove_timeout(ClickDone, this);
-    Fl::remove_timeout(Paced, this);
     impl_.reset(); /* off the bus before the description goes */
 }
 
@@ -247,6 +247,19 @@ constexpr double kAfterClickSeconds = 0.25;
 /* How long the next input waits after the focus moved, while input waits. */
 constexpr double kFocusPaceSeconds = 0.15;
 
+namespace
+{
+
+/* Seconds from now, on the steady clock. */
+std::chrono::steady_clock::time_point After(double seconds)
+{
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
 /*
  * A click (the screen reader's own, too) is reported to the screen reader
  * by the desktop, and the screen reader takes the window that is active
@@ -260,21 +273,11 @@ void AccessBridge::Posting(const core::InputEvent &event)
     if (event.type == core::InputEvent::Type::MouseDown)
     {
         clicking_ = true;
-        Fl::remove_timeout(ClickDone, this);
+        clickDoneAt_ = Clock::time_point::max();
     }
     else if (event.type == core::InputEvent::Type::MouseUp && clicking_)
     {
-        Fl::add_timeout(kAfterClickSeconds, ClickDone, this);
-    }
-}
-
-void AccessBridge::ClickDone(void *data)
-{
-    auto *self = static_cast<AccessBridge *>(data);
-    self->clicking_ = false;
-    if (self->impl_)
-    {
-        self->impl_->Idle(); /* the program is waiting: its state is stable */
+        clickDoneAt_ = After(kAfterClickSeconds);
     }
 }
 
@@ -297,7 +300,7 @@ void AccessBridge::Idle()
          * moment to read the new focus before it moves on (it reads each
          * object as it is when it gets to it). */
         pacing_ = true;
-        Fl::add_timeout(kFocusPaceSeconds, Paced, this);
+        pacedAt_ = After(kFocusPaceSeconds);
     }
     if (!pacing_)
     {
@@ -316,22 +319,42 @@ void AccessBridge::PostHeld()
     }
 }
 
-void AccessBridge::Paced(void *data)
-{
-    auto *self = static_cast<AccessBridge *>(data);
-    self->pacing_ = false;
-    self->PostHeld(); /* the program is waiting: this is its next input */
-}
-
 void AccessBridge::Wait()
 {
+    /* Sleeps until the desktop sends something, or until what waits for a
+     * moment is due. */
+    Clock::time_point due = Clock::time_point::max();
+    if (clicking_)
+    {
+        due = std::min(due, clickDoneAt_);
+    }
+    if (pacing_)
+    {
+        due = std::min(due, pacedAt_);
+    }
+    double longest = due == Clock::time_point::max()
+                         ? 1e20
+                         : std::max(0.0, std::chrono::duration<double>(due - Clock::now()).count());
     if (impl_)
     {
-        impl_->ServeAndWait();
+        impl_->ServeAndWait(longest);
     }
     else
     {
-        Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+        Fl::wait(longest); /* draws what is due, then sleeps */
+    }
+    if (clicking_ && Clock::now() >= clickDoneAt_)
+    {
+        clicking_ = false;
+        if (impl_)
+        {
+            impl_->Idle(); /* the program is waiting: its state is stable */
+        }
+    }
+    if (pacing_ && Clock::now() >= pacedAt_)
+    {
+        pacing_ = false;
+        PostHeld(); /* the program is waiting: this is its next input */
     }
     if (!begun_)
     {

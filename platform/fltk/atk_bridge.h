@@ -25,6 +25,7 @@
 
 #include "core/frontend.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -95,12 +96,13 @@ class AccessBridge
     std::unique_ptr<Impl> impl_;                     /* while the bridge runs (the module's) */
     std::unique_ptr<Watch> watch_;                   /* while it listens for accessibility */
     std::deque<core::InputEvent> held_;
-    bool clicking_ = false; /* a click, until a moment after its button is up */
     void Posting(const core::InputEvent &event);
-    static void ClickDone(void *data);
-    bool pacing_ = false; /* held input waits for the screen reader */
     void PostHeld();
-    static void Paced(void *data);
+    /* A click, until a moment after its button is up; held input that waits
+     * for the screen reader: each until when, on the steady clock. */
+    using Clock = std::chrono::steady_clock;
+    bool clicking_ = false, pacing_ = false;
+    Clock::time_point clickDoneAt_, pacedAt_;
 };
 
 } // namespace fltkfe

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ struct AtkBridge final : AccessBridge::Impl
     ~AtkBridge() override;
     bool KeyTaken(const core::InputEvent &event) override;
     bool Idle() override;
-    void ServeAndWait() override;
+    void ServeAndWait(double longest) override;
 
     a11y::Description &description; /* the program's */
     AccessBridge::Poster post;
@@ -92,6 +93,10 @@ struct AtkBridge final : AccessBridge::Impl
     {
         return Fl::focus() != nullptr;
     }
+    /* The focus went, and may come back at once: when it is said to have
+     * gone, on the steady clock. */
+    bool leaving = false;
+    std::chrono::steady_clock::time_point leftAt;
     bool Publish(bool holdsFocus)
     {
         foreground = holdsFocus;
@@ -131,6 +136,10 @@ namespace
 {
 
 fltkfe::AtkBridge *bridge = nullptr; /* the running bridge, or null */
+
+/* How long the desktop's focus must stay away before the window is said to
+ * have lost it. */
+constexpr double kLeavingSeconds = 0.2;
 
 /* The ATK objects: one instance struct for all kinds. */
 struct RqAccessible
@@ -1259,7 +1268,7 @@ bool AtkBridge::Idle()
     {
         return false;
     }
-    bool moved = Publish(Foreground());
+    bool moved = Publish(Foreground() || (leaving && foreground));
     if (description.Pending())
     {
         description.PostNext(post);
@@ -1267,12 +1276,12 @@ bool AtkBridge::Idle()
     return moved;
 }
 
-void AtkBridge::ServeAndWait()
+void AtkBridge::ServeAndWait(double longest)
 {
     GMainContext *context = g_main_context_default();
     if (!g_main_context_acquire(context))
     {
-        Fl::wait(1e20);
+        Fl::wait(longest);
         return;
     }
     gint priority = 0;
@@ -1310,7 +1319,13 @@ void AtkBridge::ServeAndWait()
     }
     watched = std::move(wanted);
 
-    Fl::wait(ready ? 0.0 : timeout < 0 ? 1e20 : timeout / 1000.0);
+    double wait = ready ? 0.0 : timeout < 0 ? longest : std::min(longest, timeout / 1000.0);
+    if (leaving)
+    {
+        wait = std::min(
+            wait, std::chrono::duration<double>(leftAt - std::chrono::steady_clock::now()).count());
+    }
+    Fl::wait(std::max(wait, 0.0));
     std::vector<pollfd> polled((size_t)count);
     for (gint i = 0; i < count; i++)
     {
@@ -1330,11 +1345,32 @@ void AtkBridge::ServeAndWait()
     }
     g_main_context_release(context);
 
-    /* The desktop gave the focus to another program, or back: said at
-     * once, without waiting for the program's own input. */
-    if (Foreground() != foreground && Alive())
+    /* The desktop gave the focus back: said at once, without waiting for
+     * the program's own input. It went to another program: said if it stays
+     * there a moment (between two of the program's own windows, as a
+     * question opens, it is nowhere for an instant). */
+    if (Foreground())
     {
-        Publish(!foreground);
+        leaving = false;
+        if (!foreground && Alive())
+        {
+            Publish(true);
+        }
+    }
+    else if (foreground && !leaving)
+    {
+        leaving = true;
+        leftAt = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(kLeavingSeconds));
+    }
+    else if (leaving && std::chrono::steady_clock::now() >= leftAt)
+    {
+        leaving = false;
+        if (foreground && Alive())
+        {
+            Publish(false);
+        }
     }
     if (quiet() && description.Pending())
     {

@@ -33,8 +33,8 @@ struct AccessBridge::Impl
     virtual bool KeyTaken(const core::InputEvent &event) = 0;
     /* Publishes what changed; true if the focus moved. */
     virtual bool Idle() = 0;
-    /* Waits like Fl::wait, serving the bus. */
-    virtual void ServeAndWait() = 0;
+    /* Waits like Fl::wait, serving the bus, for longest seconds at most. */
+    virtual void ServeAndWait(double longest) = 0;
 };
 
 } // namespace fltkfe

@@ -162,6 +162,12 @@ class OrcaCase(unittest.TestCase):
     def setUp(self):
         self.session = OrcaSession()
         self.addCleanup(self.session.stop)
+        self.addCleanup(self.keep_log)
+
+    def keep_log(self):
+        """RANQUIL_ORCA_LOG=FILE keeps the screen reader's whole log."""
+        if os.environ.get("RANQUIL_ORCA_LOG") and os.path.exists(self.session.speech.path):
+            shutil.copyfile(self.session.speech.path, os.environ["RANQUIL_ORCA_LOG"])
 
     def play(self, steps):
         session = self.session
@@ -175,16 +181,8 @@ class OrcaCase(unittest.TestCase):
                         session.type(key[5:])
                     else:
                         session.key(key)
-            log_from = session.speech.read_to
             try:
                 session.wait_said(step.says, since)
-            except AssertionError:
-                if os.environ.get("RANQUIL_ORCA_LOG"):
-                    with open(session.speech.path, encoding="utf-8", errors="replace") as log:
-                        log.seek(log_from)
-                        with open(os.environ["RANQUIL_ORCA_LOG"], "w") as out:
-                            out.write(log.read())
-                raise
             finally:
                 end = session.settle()
                 said = session.speech.lines[since:end]
