@@ -241,8 +241,10 @@ bool AccessBridge::KeyTaken(const core::InputEvent &event)
     return impl_ && impl_->KeyTaken(event);
 }
 
-/* How long after a click what it changed waits to be said. */
+/* How long after a click what it changed waits to be said; how long after
+ * its press, at most. */
 constexpr double kAfterClickSeconds = 0.25;
+constexpr double kLongestClickSeconds = 2.0;
 
 /* How long the next input waits after the focus moved, while input waits. */
 constexpr double kFocusPaceSeconds = 0.15;
@@ -273,7 +275,7 @@ void AccessBridge::Posting(const core::InputEvent &event)
     if (event.type == core::InputEvent::Type::MouseDown)
     {
         clicking_ = true;
-        clickDoneAt_ = Clock::time_point::max();
+        clickDoneAt_ = After(kLongestClickSeconds); /* a release may never come here */
     }
     else if (event.type == core::InputEvent::Type::MouseUp && clicking_)
     {
