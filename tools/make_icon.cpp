@@ -2,8 +2,10 @@
  * Writes the application icon (icon_picture.h draws it).
  *
  * make_icon OUT.ico writes the icon file of the resources, res/ranquil.ico:
- * the picture at 32 x 32 pixels, 8 bits per pixel, with a 256-entry colour
- * table and a 1-bit mask that makes the outside transparent.
+ * the picture at each of the sizes at which the system shows icons (32 x 32
+ * pixels at 96 dots per inch, and 16 to 96 for smaller icons and other
+ * resolutions), 8 bits per pixel, with a 256-entry colour table and a 1-bit
+ * mask that makes the outside transparent.
  * make_icon --png SIDE OUT.png writes the picture at SIDE x SIDE pixels as a
  * PNG image, for the desktop's icon theme. The output is the same, byte for
  * byte, on every run.
@@ -35,6 +37,8 @@ using icon::SIDE;
 
 /* The colour table of the icon file. */
 constexpr int COLORS = 256;
+/* The sides of the icon file's images: the design's first, then the rest. */
+constexpr int ICON_SIDES[] = {SIDE, 16, 24, 40, 48, 56, 64, 80, 96};
 
 void PutU8(std::vector<uint8_t> &out, unsigned v)
 {
@@ -53,22 +57,26 @@ void PutU32(std::vector<uint8_t> &out, uint32_t v)
     PutU16(out, v >> 16);
 }
 
-/* The icon image: BITMAPINFOHEADER, colour table, colour bits, mask; rows bottom-up. */
+/* The icon image: BITMAPINFOHEADER, colour table, colour bits, mask; rows
+ * bottom-up, each padded to a whole number of 4-byte words. */
 bool WriteImage(const Picture &picture, std::vector<uint8_t> &out)
 {
-    const uint32_t colourBytes = SIDE * SIDE;     /* one byte a pixel; rows of 32 need no padding */
-    const uint32_t maskBytes = SIDE * (SIDE / 8); /* one bit a pixel, 4 bytes a row */
-    PutU32(out, 40);                              /* header size */
-    PutU32(out, SIDE);                            /* width */
-    PutU32(out, 2 * SIDE);                        /* height of the colour bits and the mask */
-    PutU16(out, 1);                               /* planes */
-    PutU16(out, 8);                               /* bits per pixel */
-    PutU32(out, 0);                               /* uncompressed */
-    PutU32(out, colourBytes + maskBytes);         /* image size */
-    PutU32(out, 0);                               /* horizontal resolution */
-    PutU32(out, 0);                               /* vertical resolution */
-    PutU32(out, 0);                               /* colours used: the whole table */
-    PutU32(out, 0);                               /* important colours: all */
+    const int side = picture.Side();
+    const uint32_t colourRow = (side + 3) / 4 * 4; /* one byte a pixel */
+    const uint32_t maskRow = (side + 31) / 32 * 4; /* one bit a pixel */
+    const uint32_t colourBytes = colourRow * side;
+    const uint32_t maskBytes = maskRow * side;
+    PutU32(out, 40);                      /* header size */
+    PutU32(out, side);                    /* width */
+    PutU32(out, 2 * side);                /* height of the colour bits and the mask */
+    PutU16(out, 1);                       /* planes */
+    PutU16(out, 8);                       /* bits per pixel */
+    PutU32(out, 0);                       /* uncompressed */
+    PutU32(out, colourBytes + maskBytes); /* image size */
+    PutU32(out, 0);                       /* horizontal resolution */
+    PutU32(out, 0);                       /* vertical resolution */
+    PutU32(out, 0);                       /* colours used: the whole table */
+    PutU32(out, 0);                       /* important colours: all */
 
     for (int i = 0; i < COLORS; ++i)
     {
@@ -79,9 +87,9 @@ bool WriteImage(const Picture &picture, std::vector<uint8_t> &out)
         PutU8(out, 0);
     }
 
-    for (int row = SIDE - 1; row >= 0; --row)
+    for (int row = side - 1; row >= 0; --row)
     {
-        for (int col = 0; col < SIDE; ++col)
+        for (int col = 0; col < side; ++col)
         {
             int index = ColourIndex(picture.At(col, row));
             if (index < 0)
@@ -92,16 +100,19 @@ bool WriteImage(const Picture &picture, std::vector<uint8_t> &out)
             }
             PutU8(out, static_cast<unsigned>(index));
         }
+        for (uint32_t pad = side; pad < colourRow; ++pad)
+            PutU8(out, 0);
     }
 
-    for (int row = SIDE - 1; row >= 0; --row)
+    for (int row = side - 1; row >= 0; --row)
     {
-        for (int byte = 0; byte < SIDE / 8; ++byte)
+        for (uint32_t byte = 0; byte < maskRow; ++byte)
         {
             unsigned bits = 0;
             for (int bit = 0; bit < 8; ++bit)
             {
-                bool transparent = picture.At(byte * 8 + bit, row) == '.';
+                int col = static_cast<int>(byte) * 8 + bit;
+                bool transparent = col >= side || picture.At(col, row) == '.';
                 bits |= (transparent ? 1u : 0u) << (7 - bit);
             }
             PutU8(out, bits);
@@ -135,28 +146,40 @@ bool WritePng(const Picture &picture, const char *path)
     return true;
 }
 
-/* The icon file: its directory with one entry, then the 32-pixel image. */
+/* The icon file: its directory with an entry for each image, then the images. */
 bool WriteIco(const char *path)
 {
-    std::vector<uint8_t> image;
-    if (!WriteImage(DrawPicture(SIDE), image))
+    const size_t count = sizeof ICON_SIDES / sizeof ICON_SIDES[0];
+    std::vector<std::vector<uint8_t>> images(count);
+    for (size_t i = 0; i < count; ++i)
     {
-        return false;
+        if (!WriteImage(DrawPicture(ICON_SIDES[i]), images[i]))
+        {
+            return false;
+        }
     }
 
     std::vector<uint8_t> file;
-    PutU16(file, 0);   /* reserved */
-    PutU16(file, 1);   /* an icon */
-    PutU16(file, 1);   /* one image */
-    PutU8(file, SIDE); /* width */
-    PutU8(file, SIDE); /* height */
-    PutU8(file, 0);    /* colour count: 0 for 256 colours */
-    PutU8(file, 0);    /* reserved */
-    PutU16(file, 1);   /* planes */
-    PutU16(file, 8);   /* bits per pixel */
-    PutU32(file, static_cast<uint32_t>(image.size()));
-    PutU32(file, 6 + 16); /* offset of the image: after the directory and its entry */
-    file.insert(file.end(), image.begin(), image.end());
+    PutU16(file, 0); /* reserved */
+    PutU16(file, 1); /* an icon */
+    PutU16(file, static_cast<unsigned>(count));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * count); /* after the directory */
+    for (size_t i = 0; i < count; ++i)
+    {
+        PutU8(file, static_cast<unsigned>(ICON_SIDES[i])); /* width */
+        PutU8(file, static_cast<unsigned>(ICON_SIDES[i])); /* height */
+        PutU8(file, 0);                                    /* colour count: 0 for 256 colours */
+        PutU8(file, 0);                                    /* reserved */
+        PutU16(file, 1);                                   /* planes */
+        PutU16(file, 8);                                   /* bits per pixel */
+        PutU32(file, static_cast<uint32_t>(images[i].size()));
+        PutU32(file, offset);
+        offset += static_cast<uint32_t>(images[i].size());
+    }
+    for (const std::vector<uint8_t> &image : images)
+    {
+        file.insert(file.end(), image.begin(), image.end());
+    }
 
     std::FILE *f = std::fopen(path, "wb");
     if (f == nullptr)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/module.h"
 #include "headless.h"
 #include "resource_ids.h"
 
@@ -71,9 +72,9 @@ TEST(Resolution, SystemSizesGrowWithTheDesktop)
         int scrollBar, edge, editMargin, menuMargin;
     };
     const Case cases[] = {
-        {96, 32, 16, 2, 1, 6},
-        {144, 32, 24, 4, 2, 9}, /* 1.5 pixels round up, as MulDiv rounds */
-        {192, 64, 32, 4, 2, 12},
+        {96, 32, 16, 2, 1, 5},
+        {144, 48, 24, 4, 2, 8}, /* 1.5 pixels round up, as MulDiv rounds */
+        {192, 64, 32, 4, 2, 10},
     };
     for (const Case &c : cases)
     {
@@ -99,8 +100,8 @@ TEST(Resolution, SystemSizesGrowWithTheDesktop)
         EXPECT_EQ(main->menu.rect.height, frontEnd.TextHeight() + c.menuMargin);
         core::DestroyDialog(main);
 
-        /* The About box's icon: the resource's 32-pixel image, each pixel a
-         * square of pixels where the system's icons are a whole multiple. */
+        /* The About box's icon: the resource's image of the system's icon
+         * size, drawn for it (the icon file holds one for each size). */
         core::Dialog *about =
             core::CreateDialogFromResource(core::ProgramModule(), IDD_ABOUT, nullptr, Quiet, 0);
         ASSERT_NE(about, nullptr);
@@ -114,17 +115,9 @@ TEST(Resolution, SystemSizesGrowWithTheDesktop)
         ASSERT_TRUE(icon && icon->icon);
         EXPECT_EQ(icon->rect.width, c.iconSize);
         EXPECT_EQ(icon->rect.height, c.iconSize);
-        HICON original = core::ApplicationIcon();
-        ASSERT_EQ(original->width, 32);
-        int factor = c.iconSize / 32;
-        bool same = true;
-        for (int y = 0; y < c.iconSize; y++)
-        {
-            for (int x = 0; x < c.iconSize; x++)
-                same = same && icon->icon->pixels[y * c.iconSize + x] ==
-                                   original->pixels[(y / factor) * 32 + x / factor];
-        }
-        EXPECT_TRUE(same) << "each pixel of the image a square of " << factor;
+        EXPECT_EQ(icon->icon->width, c.iconSize);
+        EXPECT_EQ(icon->icon->pixels.size(), static_cast<size_t>(c.iconSize) * c.iconSize);
+        EXPECT_EQ(icon->icon->pixels[0] >> 24, 0u) << "the corner is transparent";
         core::DestroyDialog(about);
         core::SetFrontEnd(nullptr);
     }
@@ -189,6 +182,24 @@ TEST(Resolution, OpenWindowsLaidOutAgainForANewResolution)
     core::DestroyDialog(about);
     core::DestroyDialog(main);
     core::SetFrontEnd(nullptr);
+}
+
+TEST(Resolution, AnIconOfASizeTheFileLacksIsResampledFromTheNearest)
+{
+    /* Each pixel the cover-weighed average of what it covers: two opaque
+     * pixels and two clear ones make one half-covered pixel of the opaque
+     * colour; three pixels made two share the middle one. */
+    const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    EXPECT_EQ(core::ResampleImage({red, 0, 0, red}, 2, 2, 1, 1),
+              (std::vector<uint32_t>{0x80FF0000u}));
+    std::vector<uint32_t> two = core::ResampleImage({red, red, blue}, 3, 1, 2, 1);
+    EXPECT_EQ(two[0], red);
+    EXPECT_EQ(two[1], 0xFF5500AAu); /* a third red, two thirds blue */
+
+    HICON odd = core::ProgramModule()->LoadIcon(100, 36); /* the file has 32 and 40 */
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->width, 36);
+    EXPECT_EQ(odd->pixels.size(), 36u * 36u);
 }
 
 } // namespace

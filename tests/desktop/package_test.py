@@ -182,7 +182,8 @@ class Installed(unittest.TestCase):
             self.assertIn(option, result.stdout.replace("\u2010", "-"))
 
     def test_each_icon_is_drawn_at_its_size_from_the_same_colours(self):
-        (_, _), reference = rgba(os.path.join(SOURCE, "res", "ranquil.ico"))
+        # The icon file's first image, its 32-pixel one.
+        (_, _), reference = rgba(os.path.join(SOURCE, "res", "ranquil.ico") + "[0]")
         colours = {reference[i:i + 3] for i in range(0, len(reference), 4) if reference[i + 3]}
         for side in ICON_SIDES:
             with self.subTest(side=side):
@@ -389,8 +390,9 @@ class FreshDebianRoot(unittest.TestCase):
         program = self.start(desktop, DESKTOP_STARTUP_ID="ranquil-fresh-root")
         main = desktop.window(NAME)
         # The dialog font came with the package: the window has the size
-        # that Liberation Sans gives the template at 96 dpi.
-        self.assertEqual(desktop.geometry(main)[2:], (291, 271))
+        # that Liberation Sans gives the template at 96 dpi (and an 18-pixel
+        # menu bar).
+        self.assertEqual(desktop.geometry(main)[2:], (291, 270))
         self.assertEqual(window_hints.icon_sides(desktop.env, main),
                          [(s, s) for s in (16, 24, 32, 48, 64, 128, 256)])
         hints = window_hints.properties(desktop.env, main, "WM_PROTOCOLS", "_NET_STARTUP_ID")

@@ -21,6 +21,7 @@ const DESKTOP = [58, 110, 165];
 const WHITE = [255, 255, 255];
 const BLACK = [0, 0, 0];
 const SHADOW = [128, 128, 128];
+const DARK_SHADOW = [64, 64, 64];
 const ACTIVE_CAPTION = [10, 36, 106];
 const INACTIVE_CAPTION = [128, 128, 128];
 
@@ -157,7 +158,7 @@ describe('the page', () => {
                 const middle = cy + edit.rect[1] + (edit.rect[3] >> 1);
                 for (let i = 0; i < line; i++) {
                     assert.deepStrictEqual(at(cx + edit.rect[0] + i, middle), SHADOW, 'the edit box\'s outer ring, pixel ' + i);
-                    assert.deepStrictEqual(at(cx + edit.rect[0] + line + i, middle), BLACK, 'the edit box\'s inner ring, pixel ' + i);
+                    assert.deepStrictEqual(at(cx + edit.rect[0] + line + i, middle), DARK_SHADOW, 'the edit box\'s inner ring, pixel ' + i);
                 }
                 assert.deepStrictEqual(at(cx + edit.rect[0] + edit.rect[2] - 4 * line, middle), WHITE, 'inside the edit box');
                 assert.deepStrictEqual(at(cx + add.rect[0], cy + add.rect[1] + (add.rect[3] >> 1)), BLACK, 'the default button\'s frame');
