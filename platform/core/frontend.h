@@ -117,6 +117,21 @@ class FrontEnd
         return 96;
     }
 
+    /* The screen on which windows open (on the page, its visible desktop),
+     * in the coordinates of the windows' client areas; empty when the front
+     * end has none, and a message box then opens over its owner. */
+    virtual Rect Screen() const
+    {
+        return Rect{};
+    }
+
+    /* The whole of a top-level window, its frame and caption included where
+     * the front end draws them, in the coordinates of its client area. */
+    virtual Rect Outer(const Dialog &window) const
+    {
+        return window.rect;
+    }
+
     /* The size of an icon as the system shows it: 32 pixels at 96 dpi. */
     virtual int IconSize() const
     {

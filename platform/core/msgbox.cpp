@@ -1,6 +1,6 @@
 /*
  * The message box: a modal dialog of the layer's own, with an icon, the
- * text and one button for each answer, centred on its owner. It answers
+ * text and one button for each answer, centred on the screen. It answers
  * only with one of its buttons: Escape and the close box give IDCANCEL only
  * when there is a Cancel button (or IDOK for a box with only OK).
  */
@@ -11,6 +11,9 @@
 
 namespace core
 {
+
+/* A dialog's frame, on each side: pixels at 96 dots per inch. */
+const int kDialogFrame = 3;
 
 struct Answer
 {
@@ -62,8 +65,21 @@ static INT_PTR CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARA
     return TRUE;
 }
 
-/* Sizes a message box and places its parts from its text, its icon and its
- * buttons, in the current metrics; its place on the screen stays. */
+/*
+ * Sizes a message box and places its parts, in the current metrics; its
+ * place on the screen stays. The system's own sizes are its pixels at 96
+ * dots per inch, grown with the resolution:
+ *   - a margin of 8 above and below the icon and the text and below the
+ *     buttons, and of 12 left of the icon, between it and the text and right
+ *     of the text; the shorter of icon and text stands centred beside the
+ *     other;
+ *   - every button as wide as twice the widest label, at least 48, and 24
+ *     high, with a third of a button's width between two of them;
+ *   - the box at least as wide as its row of buttons with that gap before,
+ *     between and after them and 6 more, the buttons centred on the box's
+ *     whole width, its frame included (on the client area, half the frame
+ *     right of the middle).
+ */
 void LayoutMessageBox(Dialog *d)
 {
     Window *icon = nullptr;
@@ -78,36 +94,72 @@ void LayoutMessageBox(Dialog *d)
         else
             buttons.push_back(c.get());
     }
-    const int margin = SystemPixels(12);
-    const int iconSize = IconSize();
+    const int across = SystemPixels(12);
+    const int down = SystemPixels(8);
+    const int iconSize = icon ? IconSize() : 0;
     int textWidth = label ? TextWidth(label->text) : 0;
     int textHeight = TextHeight();
-    int buttonWidth = DialogUnitsToPixelsX(d, 50);
-    int buttonHeight = DialogUnitsToPixelsY(d, 14);
-    int gap = SystemPixels(6);
+
+    int widestLabel = 0;
+    for (Window *b : buttons)
+    {
+        widestLabel = std::max(widestLabel, TextWidth(StripMnemonic(b->text, nullptr)));
+    }
+    int buttonWidth = std::max(SystemPixels(48), 2 * widestLabel);
+    int buttonHeight = SystemPixels(24);
+    int gap = buttonWidth / 3;
     int count = (int)buttons.size();
-    int buttonsWidth = count * buttonWidth + std::max(0, count - 1) * gap;
-    int textX = margin + (icon ? iconSize + margin : 0);
-    int width = std::max(textX + textWidth + margin, buttonsWidth + 2 * margin);
-    int top = std::max(icon ? iconSize : 0, textHeight);
-    int height = margin + top + margin + buttonHeight + margin;
+    int row = count * buttonWidth + std::max(0, count - 1) * gap;
+
+    int textX = across + (icon ? iconSize + across : 0);
+    int width = std::max(textX + textWidth + across, row + 2 * gap + SystemPixels(6));
+    int top = std::max(iconSize, textHeight);
+    int buttonY = down + top + down;
+    int height = buttonY + buttonHeight + down;
 
     if (icon)
     {
-        icon->rect = Rect{margin, margin, iconSize, iconSize};
+        icon->rect = Rect{across, down + (top - iconSize) / 2, iconSize, iconSize};
     }
     if (label)
     {
-        label->rect = Rect{textX, margin + (top - textHeight) / 2, textWidth, textHeight};
+        /* the text's place reaches the right margin */
+        label->rect =
+            Rect{textX, down + (top - textHeight) / 2, width - across - textX, textHeight};
     }
-    int x = (width - buttonsWidth) / 2;
+    int frame = SystemPixels(kDialogFrame);
+    int x = (width + 2 * frame - row) / 2;
     for (Window *b : buttons)
     {
-        b->rect = Rect{x, height - margin - buttonHeight, buttonWidth, buttonHeight};
+        b->rect = Rect{x, buttonY, buttonWidth, buttonHeight};
         x += buttonWidth + gap;
     }
     d->rect.width = width;
     d->rect.height = height;
+}
+
+/* Centres a message box on the screen, the whole window with its frame where
+ * the front end knows it: the owner's place does not matter. Where the front
+ * end has no screen it stands centred on its owner's client area, or on a
+ * screen of 640 x 480. A box larger than the screen stands at its top left. */
+static void PlaceMessageBox(Dialog *d)
+{
+    FrontEnd *fe = S().frontEnd;
+    Rect screen = fe ? fe->Screen() : Rect{};
+    if (screen.width <= 0 || screen.height <= 0)
+    {
+        Rect over = d->owner ? d->owner->rect : Rect{0, 0, 640, 480};
+        d->rect.x = over.x + (over.width - d->rect.width) / 2;
+        d->rect.y = over.y + (over.height - d->rect.height) / 2;
+        return;
+    }
+    d->rect.x = 0;
+    d->rect.y = 0;
+    Rect outer = fe->Outer(*d);
+    int x = screen.x + std::max(0, (screen.width - outer.width) / 2);
+    int y = screen.y + std::max(0, (screen.height - outer.height) / 2);
+    d->rect.x = x - outer.x;
+    d->rect.y = y - outer.y;
 }
 
 static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
@@ -172,12 +224,8 @@ static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
         d->controls.push_back(std::move(b));
     }
     LayoutMessageBox(d);
-    int width = d->rect.width, height = d->rect.height;
 
-    /* centred on the owner's client area, or on a screen of 640 x 480 */
-    Rect over = owner ? owner->rect : Rect{0, 0, 640, 480};
-    d->rect =
-        Rect{over.x + (over.width - width) / 2, over.y + (over.height - height) / 2, width, height};
+    PlaceMessageBox(d);
 
     RegisterWindow(d);
     for (auto &c : d->controls)

@@ -166,6 +166,13 @@ int FltkFrontEnd::TextHeight() const
     return font_.Metrics().lineHeight;
 }
 
+core::Rect FltkFrontEnd::Screen() const
+{
+    core::Rect r;
+    Fl::screen_work_area(r.x, r.y, r.width, r.height, 0);
+    return r;
+}
+
 bool FltkFrontEnd::GetClipboard(std::string &utf8)
 {
     if (ClipboardIsOurs())

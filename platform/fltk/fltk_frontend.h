@@ -49,6 +49,8 @@ class FltkFrontEnd : public core::FrontEnd
     }
     int TextWidth(const std::string &ansi) const override;
     int TextHeight() const override;
+    /* The X screen's work area: the screen less the desktop's panels. */
+    core::Rect Screen() const override;
 
     bool GetClipboard(std::string &utf8) override;
     void SetClipboard(const std::string &utf8) override;

@@ -80,6 +80,15 @@ class WebFrontEnd : public core::FrontEnd
         return !clipboard_.empty();
     }
     void SetClipboard(const std::string &utf8) override;
+    /* The visible desktop; a window larger than it is kept at its top left. */
+    core::Rect Screen() const override
+    {
+        return core::Rect{0, 0, desktopWidth_, desktopHeight_};
+    }
+    core::Rect Outer(const core::Dialog &window) const override
+    {
+        return look::FrameOf(window, painter_.GetSizes()).outer;
+    }
     void WindowOpened(core::Dialog *window) override;
     void WindowClosed(core::Dialog *window) override;
     void Repaint(core::Dialog *window) override;
