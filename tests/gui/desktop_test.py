@@ -526,12 +526,11 @@ class DesktopTest(unittest.TestCase):
         program = self.start()
         d = self.desktop
         d.send_close(program.main)
-        # The question stands centred on the main dialog's client area.
+        # The question stands centred on the screen (no panel takes part of it
+        # here), wherever its owner is.
         qx, qy, qw, qh = d.geometry(d.window("Confirm"))
-        cx, cy = program.client
-        cw, ch = program.px_x(MAIN_DIALOG[2]), program.px_y(MAIN_DIALOG[3])
-        self.assertLessEqual(abs((qx + qw // 2) - (cx + cw // 2)), 1)
-        self.assertLessEqual(abs((qy + qh // 2) - (cy + ch // 2)), 1)
+        self.assertLessEqual(abs((qx + qw // 2) - d.width // 2), 1)
+        self.assertLessEqual(abs((qy + qh // 2) - d.height // 2), 1)
         d.key("n")
         wait_for(lambda: not d.windows("Confirm"), "the question to close")
         self.assertIsNone(program.process.poll())

@@ -15,9 +15,7 @@ area, aligned at the client area's corner, with text masked (the two fonts
 differ). Writes DIR/STATE.png for each state (native, Wine, and the
 differences in red over a pale copy, the masked text in blue) and
 DIR/report.txt; fails when a state differs in more than PERCENT of its
-pixels (1 unless told otherwise; the questions, laid out as the platform
-lays out its message boxes rather than as Wine does, have a limit of their
-own: OWN_LIMITS).
+pixels (1 unless told otherwise).
 """
 
 import argparse
@@ -71,13 +69,6 @@ STATES = [
     ("delete_question", "Confirm", ["Escape", ("double", 0)]),
     ("quit_question", "Confirm", ["N", "Escape"]),
 ]
-
-# States laid out differently on purpose, with the share of their pixels
-# that may differ. The question's push buttons are the platform's command
-# buttons of 50 x 14 dialog units (75 x 23 pixels here) within margins of 12,
-# where Wine sizes them from their text (48 x 24) within margins of 8: the
-# box's every part below its text stands elsewhere.
-OWN_LIMITS = {"delete_question": 12.0, "quit_question": 12.0}
 
 # Where the controls that the steps press stand, in dialog units.
 TEMPLATE = {"IDC_ASCENDING": (110, 67, 60, 12)}
@@ -417,7 +408,7 @@ def main():
         write_png(os.path.join(args.out, name + ".png"), side)
         lines.append("%-18s %5d of %6d pixels differ (%.2f%%), %dx%d" % (
             name, differ, counted, share, picture.width, picture.height))
-        if share > OWN_LIMITS.get(name, args.limit):
+        if share > args.limit:
             failed.append(name)
     report = "\n".join(lines) + "\n"
     with open(os.path.join(args.out, "report.txt"), "w") as f:
