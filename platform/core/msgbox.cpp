@@ -76,7 +76,7 @@ static INT_PTR CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARA
  *   - every button as wide as twice the widest label, at least 48, and 24
  *     high, with a third of a button's width between two of them;
  *   - the box at least as wide as its row of buttons with that gap before,
- *     between and after them and 6 more, the buttons centred on the box's
+ *     between and after them and a side margin more, the buttons centred on the box's
  *     whole width, its frame included (on the client area, half the frame
  *     right of the middle).
  */
@@ -112,7 +112,7 @@ void LayoutMessageBox(Dialog *d)
     int row = count * buttonWidth + std::max(0, count - 1) * gap;
 
     int textX = across + (icon ? iconSize + across : 0);
-    int width = std::max(textX + textWidth + across, row + 2 * gap + SystemPixels(6));
+    int width = std::max(textX + textWidth + across, row + 2 * gap + across);
     int top = std::max(iconSize, textHeight);
     int buttonY = down + top + down;
     int height = buttonY + buttonHeight + down;

@@ -203,3 +203,102 @@ TEST(Resolution, AnIconOfASizeTheFileLacksIsResampledFromTheNearest)
 }
 
 } // namespace
+
+/* Lays out message boxes and records each as it opens; the modal loop then
+ * ends at once (nothing waits for input). */
+class MessageBoxes : public AtResolution
+{
+  public:
+    using AtResolution::AtResolution;
+    core::Rect screen;
+    std::vector<std::array<int, 4>> parts; /* the box, then its controls */
+    core::Rect Screen() const override
+    {
+        return screen;
+    }
+    void WindowOpened(core::Dialog *window) override
+    {
+        AtResolution::WindowOpened(window);
+        if (!window->isMessageBox)
+            return;
+        parts = {{window->rect.x, window->rect.y, window->rect.width, window->rect.height}};
+        for (const auto &c : window->controls)
+            parts.push_back({c->rect.x, c->rect.y, c->rect.width, c->rect.height});
+    }
+};
+
+TEST(Resolution, MessageBoxLaidOutFromItsTextAndCentredOnTheScreen)
+{
+    using Box = std::array<int, 4>;
+    struct Case
+    {
+        int dpi, iconSize;
+        UINT type;
+        const char *text;
+        core::Rect screen;
+        std::vector<Box> parts; /* box, icon (with one), text, buttons */
+    };
+    const core::Rect none, screen{0, 0, 1024, 768};
+    /* Every letter is a base unit wide and a line is 13 pixels at 96 dpi. */
+    const Case cases[] = {
+        /* the text sets the width; the buttons are at least 48 x 24 */
+        {96,
+         32,
+         MB_YESNO | MB_ICONQUESTION,
+         "Do you really want to quit?",
+         screen,
+         {{397, 344, 230, 80},
+          {12, 8, 32, 32},
+          {56, 17, 162, 13},
+          {62, 48, 48, 24},
+          {126, 48, 48, 24}}},
+        /* the buttons set the width: twice "Cancel" wide; no icon */
+        {96,
+         32,
+         MB_OKCANCEL,
+         "Hi",
+         screen,
+         {{398, 353, 228, 61}, {12, 8, 204, 13}, {33, 29, 72, 24}, {129, 29, 72, 24}}},
+        /* everything grows with the resolution */
+        {144,
+         48,
+         MB_YESNO | MB_ICONQUESTION,
+         "Do you really want to quit?",
+         screen,
+         {{339, 324, 345, 120},
+          {18, 12, 48, 48},
+          {84, 26, 243, 19},
+          {93, 72, 72, 36},
+          {189, 72, 72, 36}}},
+        /* without a screen, centred on its owner */
+        {96,
+         32,
+         MB_YESNO | MB_ICONQUESTION,
+         "Do you really want to quit?",
+         none,
+         {{85, 130, 230, 80},
+          {12, 8, 32, 32},
+          {56, 17, 162, 13},
+          {62, 48, 48, 24},
+          {126, 48, 48, 24}}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.dpi) + " dpi");
+        MessageBoxes frontEnd(c.dpi, c.iconSize);
+        frontEnd.screen = c.screen;
+        core::Reset();
+        core::SetFrontEnd(&frontEnd);
+        core::Dialog *owner =
+            core::CreateDialogFromResource(core::ProgramModule(), IDD_MAIN, nullptr, Quiet, 0);
+        ASSERT_NE(owner, nullptr);
+        owner->rect.x = 0;
+        owner->rect.y = 0;
+        owner->rect.width = 400;
+        owner->rect.height = 340;
+        MessageBoxA(owner, c.text, "Confirm", c.type);
+        EXPECT_EQ(frontEnd.parts, c.parts);
+        core::DestroyDialog(owner);
+        core::SetFrontEnd(nullptr);
+    }
+}
