@@ -190,7 +190,7 @@ describe('the page on ' + (process.env.RANQUIL_BROWSER || 'chromium'), () => {
                 main = windowOf(await state(page), 'Ranquil!');
                 await assertWhollyReachable(page, main, 'dragged back');
 
-                /* The question opens over the dialog, and its buttons are within reach. */
+                /* The question opens on the visible desktop, and its buttons are within reach. */
                 await page.keyboard.press('Escape');
                 await settled(page);
                 const question = (await state(page)).windows.find((w) => w.h !== main.h);
