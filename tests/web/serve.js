@@ -18,9 +18,14 @@ const TYPES = {
     '.wasm': 'application/wasm',
     '.ttf': 'font/ttf',
     '.txt': 'text/plain; charset=utf-8',
+    '.json': 'application/json',
+    '.tar': 'application/x-tar',
+    '.a': 'application/octet-stream',
+    '.o': 'application/octet-stream',
 };
-/* The page's files: one name, no folder. */
+/* The page's files: one name, no folder; and the workbench's, in its folders. */
 const PAGE_FILE = /^(index\.html|page\.js|trace_pane\.js|ranquil\.js|ranquil\.wasm|[A-Za-z0-9-]+\.ttf|[A-Za-z0-9]+-LICENSE\.txt)$/;
+const WORKBENCH_FILE = /^workbench\/((clang|prebuilt|prebuilt\/src|rc)\/)?[A-Za-z0-9_-]+(\.[A-Za-z0-9]+)+$/;
 
 function serve(dir, port = 0) {
     const root = path.resolve(dir);
@@ -31,19 +36,23 @@ function serve(dir, port = 0) {
         } catch (e) {
             name = '';
         }
-        if ((req.method !== 'GET' && req.method !== 'HEAD') || !PAGE_FILE.test(name)) {
+        if ((req.method !== 'GET' && req.method !== 'HEAD') || !(PAGE_FILE.test(name) || WORKBENCH_FILE.test(name)) ||
+            !TYPES[path.extname(name)]) {
             res.writeHead(404, { 'Content-Type': 'text/plain' });
             res.end('Not found\n');
             return;
         }
-        fs.readFile(path.join(root, name), (err, data) => {
-            if (err) {
+        const file = path.join(root, name);
+        fs.stat(file, (err, stat) => {
+            if (err || !stat.isFile()) {
                 res.writeHead(404, { 'Content-Type': 'text/plain' });
                 res.end('Not found\n');
                 return;
             }
-            res.writeHead(200, { 'Content-Type': TYPES[path.extname(name)], 'Cache-Control': 'no-cache' });
-            res.end(req.method === 'HEAD' ? undefined : data);
+            res.writeHead(200, { 'Content-Type': TYPES[path.extname(name)], 'Content-Length': stat.size,
+                                 'Cache-Control': 'no-cache' });
+            if (req.method === 'HEAD') res.end();
+            else fs.createReadStream(file).pipe(res);
         });
     });
     return new Promise((resolve, reject) => {

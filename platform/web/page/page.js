@@ -108,6 +108,7 @@
             this.panes = root.querySelector('#panes');
             this.dpr = window.devicePixelRatio || 1;
             this.hooks = { idle: [] };
+            this.runner = null;
             this.measurer = document.createElement('canvas').getContext('2d');
             this.timings = { firstPaint: null, keyToPaint: [], paint: [] };
             this.listen();
@@ -143,6 +144,16 @@
             } catch (e) {
                 /* The fallbacks of FONT_FAMILY then measure the dialogs. */
             }
+            if (this.runner) {
+                /* Another build of the program (the workbench's): it ends itself, or fails. */
+                this.running = true;
+                try {
+                    await this.runner(this);
+                } catch (e) {
+                    if (this.running) this.failed(e && e.message ? e.message : String(e));
+                }
+                return;
+            }
             const compiled = await EARLY.program.catch(() => null);
             this.running = true;
             const options = {
@@ -164,6 +175,13 @@
             } catch (e) {
                 this.failed(e && e.message ? e.message : String(e));
             }
+        }
+
+        /* Runs another build of the program from now on (and on "Start it
+         * again"): run(page) runs it on this page until it ends. */
+        startWith(run) {
+            this.runner = run;
+            return this.start();
         }
 
         /* The program could not start, or stopped short: say so, plainly. */

@@ -1,0 +1,18 @@
+/*
+ * Bundles the workbench's two scripts with esbuild (npm, pinned):
+ *   node bundle.mjs SOURCE_DIR OUT_DIR
+ * The compiler (clang/bundle.js) and the resource compiler (rc/rc.js) stay
+ * files of their own, loaded by the worker when it needs them.
+ */
+import * as esbuild from 'esbuild';
+import path from 'node:path';
+
+const [sourceDir, outDir] = process.argv.slice(2);
+const common = { bundle: true, format: 'esm', minify: true, logLevel: 'warning', target: ['es2022'] };
+await esbuild.build(Object.assign({}, common, {
+    entryPoints: [path.join(sourceDir, 'workbench.js')], outfile: path.join(outDir, 'workbench.js'),
+}));
+await esbuild.build(Object.assign({}, common, {
+    entryPoints: [path.join(sourceDir, 'build_worker.js')], outfile: path.join(outDir, 'build_worker.js'),
+    external: ['./clang/bundle.js', './rc/rc.js'],
+}));
