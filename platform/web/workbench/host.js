@@ -23,10 +23,11 @@ function localeName() {
 /* What a trap says, and where: the innermost function of the program's own. */
 export function describeCrash(error) {
     const message = error && error.message ? error.message : String(error);
+    /* Chromium: "at NAME (wasm://...:wasm-function[N]:0xOFFSET)"; Firefox: "NAME@wasm://...". */
     const frames = String((error && error.stack) || '').split('\n')
-        .map((line) => /at (?:([^\s(]+) )?\(?wasm:\/\/[^)]*wasm-function\[(\d+)\]:(0x[0-9a-f]+)/.exec(line))
+        .map((line) => /^\s*(?:at )?(.*?)(?: \(|@)wasm:\/\/\S*wasm-function\[(\d+)\]:(0x[0-9a-f]+)\)?\s*$/.exec(line))
         .filter(Boolean)
-        .map((m) => ({ name: m[1] || 'function ' + m[2], offset: parseInt(m[3], 16) }));
+        .map((m) => ({ name: (m[1] || 'function ' + m[2]).replace(/^.*\.wasm\./, ''), offset: parseInt(m[3], 16) }));
     return { message, frames };
 }
 

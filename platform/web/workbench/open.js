@@ -17,7 +17,7 @@
             if (opening) return opening;
             button.disabled = true;
             button.textContent = 'Opening the editor…';
-            opening = import('./workbench/workbench.js').then((m) => m.openWorkbench(page)).then(() => {
+            opening = import('./workbench.js').then((m) => m.openWorkbench(page)).then(() => {
                 button.remove();
             }, (e) => {
                 button.disabled = false;
@@ -31,5 +31,8 @@
         page.addPane(button);
         /* A link with edits opens the editor with them (and runs nothing). */
         if (/^#edits=/.test(location.hash)) open();
+        window.addEventListener('hashchange', () => {
+            if (/^#edits=/.test(location.hash)) open();
+        });
     });
 })();

@@ -18,7 +18,12 @@ export const RESOURCE_SCRIPT = 'res/ranquil.rc';
 const INCLUDES = ['platform/web/workbench/include', 'platform/include', 'platform', 'platform/resources',
                   'platform/look', 'platform/program', 'platform/web', 'src'];
 
-export const COMPILE_OPTIONS = ['--target=wasm32-wasip1', '-std=c++17', '-Os', '-fno-exceptions',
+/* A null pointer, a function that falls off its end, or an index out of an
+ * array's bounds traps at once (WebAssembly's memory starts at address 0,
+ * so a null pointer would otherwise read and write whatever is there). */
+const CHECKS = ['-fsanitize=null,return,unreachable,bounds', '-fsanitize-trap=all'];
+
+export const COMPILE_OPTIONS = ['--target=wasm32-wasip1', '-std=c++17', '-Os', '-fno-exceptions', ...CHECKS,
                                 '-Wall', '-Wextra',
                                 '-fno-color-diagnostics'].concat(INCLUDES.map((d) => '-I' + d));
 

@@ -71,6 +71,8 @@ class Workbench {
         if (stored) Object.assign(this.files, stored);
         this.makePane();
         this.openLink();
+        /* A link pasted into the address of this page opens the same way. */
+        window.addEventListener('hashchange', () => this.openLink());
     }
 
     readStore(key) {
