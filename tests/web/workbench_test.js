@@ -205,6 +205,28 @@ describe('the workbench', () => {
         await page.close();
     });
 
+    it('stops a program that never ends, and the page answers meanwhile', async () => {
+        const { page } = await openWorkbench(context, served.url);
+        await replace(page, 'src/main_dialog.cpp', 'case IDC_ADD:', 'case IDC_ADD:\nwhile (IsWindow(hDlg)) {} /* forever */');
+        assert.match(await buildAndRun(page), /the program runs\.$/);
+        await waitForProgram(page);
+        await page.keyboard.type('x');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => !window.ranquil.state().waiting);
+        /* The page's thread is free: the editor takes keys while the program loops. */
+        await page.locator('.wb-editor .cm-content').click();
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type('\n// still here');
+        assert.match(await page.evaluate(() => window.ranquilWorkbench.files['src/main_dialog.cpp']), /still here$/);
+        await page.getByRole('button', { name: 'Stop' }).click();
+        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
+        assert.match(await page.textContent('#ended p'), /stopped by the reader/);
+        await page.getByRole('button', { name: 'Reset to the original' }).click();
+        assert.match(await buildAndRun(page), /the program runs\.$/);
+        await waitForProgram(page);
+        await page.close();
+    });
+
     it('opens a link\'s edits marked as changed, runs nothing, and refuses a broken link', async () => {
         const { page } = await openWorkbench(context, served.url);
         await replace(page, 'src/main_dialog.cpp', 'Do you want to delete this item', 'Gone for good?');

@@ -75,6 +75,7 @@ export async function runProgram(wasmModule, page, options = {}) {
     for (const name of Object.keys(instance.exports)) {
         if (name.startsWith('ranquil_trace_')) Module['_' + name] = instance.exports[name];
     }
+    if (options.onModule) options.onModule(Module);
     wasi.inst = instance;
     const start = WebAssembly.promising(instance.exports._start);
     try {

@@ -17,7 +17,8 @@ import { StreamLanguage } from '@codemirror/language';
 import { setDiagnostics, lintGutter } from '@codemirror/lint';
 import * as toolchain from './toolchain.js';
 import { resourceScript } from './rc_language.js';
-import { runProgram, describeCrash, HAS_JSPI } from './host.js';
+import { HAS_JSPI } from './host.js';
+import { ProgramRunner } from './program_runner.js';
 import { encodeEdits, decodeEdits, MAX_LINK } from './share.js';
 
 const FILES = toolchain.PROGRAM_SOURCES.concat(toolchain.PROGRAM_HEADERS, [toolchain.RESOURCE_SCRIPT]);
@@ -66,6 +67,8 @@ class Workbench {
         this.loaded = null;
         this.readOnly = new Compartment();
         this.timings = { builds: [] };
+        this.runner = new ProgramRunner(new URL('program_worker.js', base),
+                                        new URL('../LiberationSans-Regular.ttf', base).href);
 
         const stored = this.readStore(STORE);
         if (stored) Object.assign(this.files, stored);
@@ -343,21 +346,21 @@ class Workbench {
         this.stopButton.disabled = false;
         this.page.startWith(async (page) => {
             try {
-                return await runProgram(module, page);
+                return await this.runner.run(module, page);
             } catch (e) {
-                const crash = describeCrash(e);
-                const where = crash.frames.find((f) => !/^(abort|__|std::)/.test(f.name));
-                throw new Error('it crashed (' + crash.message + ')' + (where ? ' in ' + where.name : '') + '.');
+                const where = (e.frames || []).find((f) => !/^(abort|__|std::)/.test(f.name));
+                throw new Error('it crashed (' + e.message + ')' + (where ? ' in ' + where.name : '') + '.');
             } finally {
-                this.stopButton.disabled = true;
+                this.stopButton.disabled = !this.runner.running;
             }
         });
     }
 
+    /* The program runs in a worker of its own: Stop ends it wherever it is. */
     stop() {
-        /* The program runs on the page's thread; stopping drops it where it waits. */
-        this.page.failed('stopped by the reader.');
+        if (this.runner.stop()) this.page.failed('stopped by the reader.');
         this.stopButton.disabled = true;
+        this.say('The program was stopped.');
     }
 
     showMessages(result) {
