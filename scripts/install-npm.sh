@@ -2,7 +2,8 @@
 # Installs the JavaScript tools of the browser tests (package.json, pinned by
 # package-lock.json) with npm ci, when they are missing or the lock file has
 # changed since; npm itself from the system's packages if it is missing.
-# Nothing here downloads a browser: the tests drive the system's Chromium.
+# Nothing here downloads a browser: the tests drive the system's Chromium
+# and firefox-esr.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs and runs every test: the native suite (with the
 # real-platform checks under Wine, the desktop tests under Xvfb and the page
-# in Chromium), then the native suite again under AddressSanitizer and
+# in Chromium and Firefox), then the native suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the web build's own tests in Node.js, and
 # a few seconds of each fuzz target (scripts/fuzz.sh runs them longer).
 set -euo pipefail

@@ -1,6 +1,12 @@
 /*
- * The system's Chromium, driven by playwright-core (no browser of its own),
- * and the page served for it: what the browser tests share.
+ * The system's browsers and the page served for them: what the browser tests
+ * share. Chromium is driven by playwright-core, Firefox (Debian's
+ * firefox-esr) by puppeteer-core over WebDriver BiDi; neither package brings
+ * a browser of its own. launch() starts the one that $RANQUIL_BROWSER names
+ * (chromium, the default, or firefox), or the one given to it, and gives
+ * back the same few calls for either: newContext(), then newPage(), and on a
+ * page goto, evaluate, waitForFunction, keyboard, mouse, screenshot,
+ * setViewportSize and on('pageerror') as Playwright spells them.
  */
 'use strict';
 
@@ -9,20 +15,20 @@ const path = require('path');
 const { serve } = require('./serve');
 
 const ROOT = path.join(__dirname, '..', '..');
+const BROWSERS = ['chromium', 'firefox'];
 
-function loadPlaywright() {
+function loadModule(name) {
     try {
-        return require(path.join(ROOT, 'node_modules', 'playwright-core'));
+        return require(path.join(ROOT, 'node_modules', name));
     } catch (e) {
-        throw new Error('playwright-core is missing: run npm ci in the project folder');
+        throw new Error(name + ' is missing: run npm ci in the project folder');
     }
 }
 
-/* chromium from $RANQUIL_CHROMIUM or the PATH. */
-function findChromium() {
-    if (process.env.RANQUIL_CHROMIUM) return process.env.RANQUIL_CHROMIUM;
+/* The first of names that is a program on the PATH. */
+function findOnPath(names) {
     for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
+        for (const name of names) {
             const candidate = path.join(dir, name);
             try {
                 fs.accessSync(candidate, fs.constants.X_OK);
@@ -32,17 +38,143 @@ function findChromium() {
             }
         }
     }
+    return null;
+}
+
+/* chromium from $RANQUIL_CHROMIUM or the PATH. */
+function findChromium() {
+    if (process.env.RANQUIL_CHROMIUM) return process.env.RANQUIL_CHROMIUM;
+    const found = findOnPath(['chromium', 'chromium-browser']);
+    if (found) return found;
     throw new Error('chromium was not found on the PATH (install the package chromium, or set RANQUIL_CHROMIUM)');
 }
 
-/* One browser for a whole run; without a network to reach, it is told not to try. */
-async function launch() {
-    const { chromium } = loadPlaywright();
+/* firefox-esr from $RANQUIL_FIREFOX or the PATH. */
+function findFirefox() {
+    if (process.env.RANQUIL_FIREFOX) return process.env.RANQUIL_FIREFOX;
+    const found = findOnPath(['firefox-esr', 'firefox']);
+    if (found) return found;
+    throw new Error('firefox-esr was not found on the PATH (install the package firefox-esr, or set RANQUIL_FIREFOX)');
+}
+
+/* The browser a run uses: the one asked for, else $RANQUIL_BROWSER, else chromium. */
+function browserName(asked) {
+    const name = (asked || process.env.RANQUIL_BROWSER || 'chromium').toLowerCase();
+    if (!BROWSERS.includes(name)) {
+        throw new Error('no such browser: ' + name + ' (the tests drive ' + BROWSERS.join(' or ') + ')');
+    }
+    return name;
+}
+
+/* Without a network to reach, Chromium is told not to try. */
+async function launchChromium() {
+    const { chromium } = loadModule('playwright-core');
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync', '--disable-default-apps',
                   '--disable-extensions', '--font-render-hinting=none'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    return chromium.launch({ executablePath: findChromium(), headless: true, args: args });
+    const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: args });
+    browser.ranquilName = 'chromium';
+    return browser;
+}
+
+/* Playwright's key names that puppeteer spells otherwise. */
+const PUPPETEER_KEYS = { ControlOrMeta: 'Control', Space: ' ' };
+
+/* A puppeteer page with the calls of a Playwright page that the tests make. */
+class FirefoxPage {
+    constructor(page, viewport) {
+        this.raw = page;
+        this.viewport = viewport;
+        const keyName = (k) => PUPPETEER_KEYS[k] || k;
+        this.keyboard = {
+            /* "Control+Shift+Home": the modifiers held around the last key. */
+            press: async (combo) => {
+                const parts = combo.split(/\+(?=.)/).map(keyName);
+                const key = parts.pop();
+                for (const m of parts) await page.keyboard.down(m);
+                await page.keyboard.press(key);
+                for (const m of parts.reverse()) await page.keyboard.up(m);
+            },
+            down: (key) => page.keyboard.down(keyName(key)),
+            up: (key) => page.keyboard.up(keyName(key)),
+            type: (text) => page.keyboard.type(text),
+            insertText: (text) => page.keyboard.sendCharacter(text),
+        };
+        this.mouse = {
+            move: (x, y, options) => page.mouse.move(x, y, options),
+            down: (options) => page.mouse.down(options),
+            up: (options) => page.mouse.up(options),
+            click: (x, y, options) => page.mouse.click(x, y, options),
+            dblclick: (x, y, options) => page.mouse.click(x, y, Object.assign({ count: 2 }, options)),
+            wheel: (dx, dy) => page.mouse.wheel({ deltaX: dx, deltaY: dy }),
+        };
+    }
+    goto(url) { return this.raw.goto(url); }
+    evaluate(fn, arg) { return this.raw.evaluate(fn, arg); }
+    waitForFunction(fn, arg, options = {}) {
+        const o = { timeout: options.timeout === undefined ? 30000 : options.timeout };
+        if (options.polling !== undefined) o.polling = options.polling;
+        return this.raw.waitForFunction(fn, o, arg);
+    }
+    screenshot(options = {}) { return this.raw.screenshot(options); }
+    on(event, listener) { this.raw.on(event, listener); }
+    viewportSize() { return { width: this.viewport.width, height: this.viewport.height }; }
+    async setViewportSize(size) {
+        this.viewport = Object.assign({}, this.viewport, size);
+        await this.raw.setViewport(this.viewport);
+    }
+    /* Firefox's own: another devicePixelRatio for a page that is open. */
+    async setDeviceScaleFactor(ratio) {
+        this.viewport = Object.assign({}, this.viewport, { deviceScaleFactor: ratio });
+        await this.raw.setViewport(this.viewport);
+    }
+    close() { return this.raw.close(); }
+}
+
+/* A puppeteer browser context with the calls of a Playwright one. */
+class FirefoxContext {
+    constructor(context, options) {
+        this.raw = context;
+        this.options = options;
+    }
+    async newPage() {
+        const v = this.options.viewport || { width: 800, height: 600 };
+        const viewport = { width: v.width, height: v.height, deviceScaleFactor: this.options.deviceScaleFactor || 1 };
+        const page = await this.raw.newPage();
+        await page.setViewport(viewport);
+        return new FirefoxPage(page, viewport);
+    }
+    /* Firefox lets a page of the loopback address use the clipboard as it is. */
+    async grantPermissions() {}
+    close() { return this.raw.close(); }
+}
+
+async function launchFirefox() {
+    const puppeteer = loadModule('puppeteer-core');
+    const browser = await puppeteer.launch({
+        browser: 'firefox', headless: true, executablePath: findFirefox(),
+        extraPrefsFirefox: {
+            // No network: nothing to update, report or fetch.
+            'app.update.enabled': false, 'browser.safebrowsing.malware.enabled': false,
+            'browser.safebrowsing.phishing.enabled': false, 'datareporting.policy.dataSubmissionEnabled': false,
+            'network.captive-portal-service.enabled': false, 'network.connectivity-service.enabled': false,
+            // The clipboard's read and write without a prompt.
+            'dom.events.asyncClipboard.readText': true, 'dom.events.testing.asyncClipboard': true,
+        },
+    });
+    return {
+        ranquilName: 'firefox',
+        raw: browser,
+        newContext: async (options = {}) => new FirefoxContext(await browser.createBrowserContext(), options),
+        version: () => browser.version(),
+        close: () => browser.close(),
+    };
+}
+
+/* One browser for a whole run: options.browser, else $RANQUIL_BROWSER, else chromium. */
+async function launch(options = {}) {
+    return browserName(options.browser) === 'firefox' ? launchFirefox() : launchChromium();
 }
 
 /* The web build's page, served on a free port of the loopback interface. */
@@ -73,11 +205,11 @@ async function openProgram(browser, url, options = {}) {
 
 /* One browser and one served page for the tests of a file (node:test's
  * before and after): shared.browser and shared.served.url once started. */
-function sharePage(before, after) {
+function sharePage(before, after, options = {}) {
     const shared = {};
     before(async () => {
         shared.served = await servePage();
-        shared.browser = await launch();
+        shared.browser = await launch(options);
     });
     after(async () => {
         if (shared.browser) await shared.browser.close();
@@ -86,4 +218,4 @@ function sharePage(before, after) {
     return shared;
 }
 
-module.exports = { ROOT, launch, servePage, openProgram, findChromium, sharePage };
+module.exports = { ROOT, BROWSERS, launch, browserName, servePage, openProgram, findChromium, findFirefox, sharePage };
