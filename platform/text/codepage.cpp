@@ -55,7 +55,7 @@ int UnicodeToAnsiChar(char32_t c)
     }
     for (int i = 0; i < 32; ++i)
     {
-        if (AnsiCharToUnicode(static_cast<unsigned char>(0x80 + i)) == c)
+        if (char32_t{AnsiCharToUnicode(static_cast<unsigned char>(0x80 + i))} == c)
         {
             return 0x80 + i;
         }

@@ -22,6 +22,7 @@ const TYPES = {
     '.tar': 'application/x-tar',
     '.a': 'application/octet-stream',
     '.o': 'application/octet-stream',
+    '.ico': 'image/vnd.microsoft.icon',
 };
 /* The page's files: one name, no folder; and the workbench's, in its folders. */
 const PAGE_FILE = /^(index\.html|page\.js|trace_pane\.js|ranquil\.js|ranquil\.wasm|[A-Za-z0-9-]+\.ttf|[A-Za-z0-9]+-LICENSE\.txt)$/;

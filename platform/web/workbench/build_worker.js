@@ -12,8 +12,9 @@
  *               { type: 'loaded' } / { type: 'failed', message }
  *               { type: 'built', id, wasm, diagnostics, log, compiled, ms }
  */
-import * as toolchain from './toolchain.js';
+import * as toolchain from './toolchain.mjs';
 import { diagnosticsOf } from './diagnostics.js';
+import { compileResources } from './rc.js';
 
 const CACHE = 'ranquil-workbench-1';
 const base = new URL('./', self.location.href);
@@ -47,22 +48,29 @@ let sources = null; /* the shipped files: { program, headers } */
 let prebuilt = null; /* path -> bytes */
 const compiled = new Map(); /* path -> { text, object }: the reader's last compile of each file */
 
+async function bytesOf(path) {
+    const response = await cachedFetch(new URL(path, base));
+    if (!response.ok) throw new Error(path + ' could not be fetched (' + response.status + ')');
+    return new Uint8Array(await response.arrayBuffer());
+}
+
 async function load() {
     if (clang) return;
-    const bytes = async (path) => new Uint8Array(await (await cachedFetch(new URL(path, base))).arrayBuffer());
+    const bytes = bytesOf;
     const [module, sourceText, ...objects] = await Promise.all([
         import('./clang/bundle.js'),
         cachedFetch(new URL('sources.json', base)).then((r) => r.text()),
         bytes('prebuilt/layer.a'), bytes('prebuilt/imports.txt'), bytes('prebuilt/program_names.o'),
-        bytes('prebuilt/resources.o'),
+        bytes('prebuilt/resources.o'), bytes('prebuilt/ranquil.ico'),
         ...toolchain.PROGRAM_SOURCES.map((f) => bytes('prebuilt/' + f.replace(/\.cpp$/, '.o'))),
     ]);
     sources = JSON.parse(sourceText);
     prebuilt = {
         'prebuilt/layer.a': objects[0], 'prebuilt/imports.txt': objects[1],
         'prebuilt/program_names.o': objects[2], 'prebuilt/resources.o': objects[3],
+        'prebuilt/ranquil.ico': objects[4],
     };
-    toolchain.PROGRAM_SOURCES.forEach((f, i) => { prebuilt['prebuilt/' + f.replace(/\.cpp$/, '.o')] = objects[4 + i]; });
+    toolchain.PROGRAM_SOURCES.forEach((f, i) => { prebuilt['prebuilt/' + f.replace(/\.cpp$/, '.o')] = objects[5 + i]; });
     /* The compiler itself: about 100 MB, the first time from the network. */
     await module.runLLVM(null, {}, {
         fetchProgress: ({ doneLength, totalLength }) =>
@@ -88,7 +96,9 @@ async function build(files) {
     const tree = {};
     for (const [path, text] of Object.entries(sources.headers)) toolchain.putFile(tree, path, text);
     for (const [path, text] of Object.entries(files)) toolchain.putFile(tree, path, text);
-    for (const [path, b] of Object.entries(prebuilt)) toolchain.putFile(tree, path, b);
+    for (const [path, b] of Object.entries(prebuilt)) {
+        if (path.endsWith('.o') || path.endsWith('.a') || path.endsWith('.txt')) toolchain.putFile(tree, path, b);
+    }
     const changedHeaders = toolchain.PROGRAM_HEADERS.some((h) => files[h] !== sources.program[h]);
     const log = [];
     const objects = [];
@@ -130,7 +140,7 @@ async function build(files) {
         objects.push('prebuilt/program_names.o');
     }
     if (files[toolchain.RESOURCE_SCRIPT] !== sources.program[toolchain.RESOURCE_SCRIPT] || changedHeaders) {
-        const res = await compileResources(files, tree, log);
+        const res = await compileResources(tree, prebuilt['prebuilt/ranquil.ico'].slice(), log, run, bytesOf);
         if (res) {
             toolchain.putFile(tree, 'obj/embedded_resources.cpp', toolchain.embeddedResources(res));
             ok = (await compile('obj/embedded_resources.cpp', 'obj/resources.o')) && ok;
@@ -155,21 +165,6 @@ async function build(files) {
 function tree_text(tree, path) {
     const f = toolchain.getFile(tree, path);
     return typeof f === 'string' ? f : new TextDecoder().decode(f);
-}
-
-/* The reader's resource script: preprocessed by clang, then compiled by the project's own compiler. */
-let resourceCompiler = null;
-async function compileResources(files, tree, log) {
-    if (!resourceCompiler) {
-        try {
-            resourceCompiler = await import('./rc/rc.js');
-        } catch (e) {
-            log.push(toolchain.RESOURCE_SCRIPT + ':1:1: error: this page has no resource compiler, so the resource script ' +
-                     'cannot be rebuilt here; reset it to the original to build the rest\n');
-            return null;
-        }
-    }
-    return resourceCompiler.compile(files, tree, log, run);
 }
 
 self.onmessage = async (e) => {

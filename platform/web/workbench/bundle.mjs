@@ -1,8 +1,8 @@
 /*
  * Bundles the workbench's scripts (the page's, the build's worker, the program's worker) with esbuild (npm, pinned):
  *   node bundle.mjs SOURCE_DIR OUT_DIR
- * The compiler (clang/bundle.js) and the resource compiler (rc/rc.js) stay
- * files of their own, loaded by the worker when it needs them.
+ * The compiler (clang/bundle.js) stays a file of its own, loaded by the
+ * worker when the reader first opens the editor.
  */
 import * as esbuild from 'esbuild';
 import path from 'node:path';
@@ -14,7 +14,7 @@ await esbuild.build(Object.assign({}, common, {
 }));
 await esbuild.build(Object.assign({}, common, {
     entryPoints: [path.join(sourceDir, 'build_worker.js')], outfile: path.join(outDir, 'build_worker.js'),
-    external: ['./clang/bundle.js', './rc/rc.js'],
+    external: ['./clang/bundle.js'],
 }));
 await esbuild.build(Object.assign({}, common, {
     entryPoints: [path.join(sourceDir, 'program_worker.js')], outfile: path.join(outDir, 'program_worker.js'),

@@ -6,6 +6,8 @@
  *   prebuilt/src/*.o          the program's own objects, as shipped
  *   prebuilt/program_names.o  the program's names for the trace
  *   prebuilt/resources.o      the shipped resource script, compiled
+ *   prebuilt/rc.wasm          the project's resource compiler (tools/rc)
+ *   prebuilt/ranquil.ico      the icon that the script names
  *   prebuilt/imports.txt      what the host supplies (wasm-ld's list)
  *   src/host_calls.js         the page's side of the front end's calls:
  *                             the same JavaScript as the run-only page's
@@ -19,7 +21,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
-import * as toolchain from './toolchain.js';
+import * as toolchain from './toolchain.mjs';
 
 const LAYER_SOURCES = [
     'platform/core/button.cpp', 'platform/core/dialog.cpp', 'platform/core/edit.cpp',
@@ -27,7 +29,7 @@ const LAYER_SOURCES = [
     'platform/core/msgbox.cpp', 'platform/core/paint.cpp', 'platform/core/trace.cpp',
     'platform/core/window.cpp',
     'platform/resources/resources.cpp', 'platform/resources/version_block.cpp',
-    'platform/text/codepage.cpp', 'platform/text/collation.cpp', 'platform/text/item_list.cpp',
+    'platform/text/ansi_char.cpp', 'platform/text/codepage.cpp', 'platform/text/collation.cpp', 'platform/text/item_list.cpp',
     'platform/text/kernel.cpp', 'platform/text/unicode_browser.cpp',
     'platform/look/classic.cpp', 'platform/look/painter.cpp', 'platform/look/raster.cpp',
     'platform/access/description.cpp',
@@ -138,6 +140,7 @@ if (!isMainThread) {
     const files = {
         platform: readTree(path.join(root, 'platform'), /\.(h|inc|cpp)$/),
         src: readTree(path.join(root, 'src'), /\.(h|cpp)$/),
+        tools: { rc: readTree(path.join(root, 'tools', 'rc'), /\.(h|cpp)$/) },
     };
     toolchain.putFile(files, 'platform/program/program_identifiers.inc', new Uint8Array(fs.readFileSync(idsFile)));
     const res = new Uint8Array(fs.readFileSync(resFile));
@@ -148,6 +151,8 @@ if (!isMainThread) {
     jobs.push(['platform/program/program_names.cpp', 'obj/program_names.o']);
     jobs.push(['platform/resources/embedded_resources.cpp', 'obj/resources.o']);
     for (const f of toolchain.PROGRAM_SOURCES) jobs.push([f, 'obj/' + f.replace(/\.cpp$/, '.o')]);
+    const rcObjects = toolchain.RC_SOURCES.map((f) => 'obj/rc/' + path.basename(f, '.cpp') + '.o');
+    toolchain.RC_SOURCES.forEach((f, i) => jobs.push([f, rcObjects[i]]));
 
     /* A few compilers side by side (each holds its own copy of clang). */
     const lanes = Math.max(1, Math.min(Number(process.env.RANQUIL_PREBUILD_JOBS) || 4, os.cpus().length));
@@ -164,18 +169,24 @@ if (!isMainThread) {
     });
     const objects = Object.assign({}, ...results);
 
-    const { runLLVM } = await import('@yowasp/clang');
+    const { runLLVM, runClang } = await import('@yowasp/clang');
     const layerObjects = LAYER_SOURCES.map((f) => 'obj/' + f.replace(/\.cpp$/, '.o'));
     const archiveTree = {};
     for (const o of layerObjects) toolchain.putFile(archiveTree, o, objects[o]);
     const archived = await runLLVM(['ar', 'rcs', 'layer.a'].concat(layerObjects), archiveTree,
                                    { fetchProgress: () => {} });
 
+    const rcTree = {};
+    for (const o of rcObjects) toolchain.putFile(rcTree, o, objects[o]);
+    const rcLinked = await runClang(toolchain.rcLinkArgs(rcObjects, 'rc.wasm'), rcTree, { fetchProgress: () => {} });
+
     const prebuilt = path.join(outDir, 'prebuilt');
     fs.mkdirSync(path.join(prebuilt, 'src'), { recursive: true });
     fs.writeFileSync(path.join(prebuilt, 'layer.a'), archived['layer.a']);
     fs.writeFileSync(path.join(prebuilt, 'program_names.o'), objects['obj/program_names.o']);
     fs.writeFileSync(path.join(prebuilt, 'resources.o'), objects['obj/resources.o']);
+    fs.writeFileSync(path.join(prebuilt, 'rc.wasm'), rcLinked['rc.wasm']);
+    fs.copyFileSync(path.join(root, 'res', 'ranquil.ico'), path.join(prebuilt, 'ranquil.ico'));
     for (const f of toolchain.PROGRAM_SOURCES) {
         fs.writeFileSync(path.join(prebuilt, f.replace(/\.cpp$/, '.o')), objects['obj/' + f.replace(/\.cpp$/, '.o')]);
     }

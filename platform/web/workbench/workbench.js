@@ -15,7 +15,7 @@ import { keymap } from '@codemirror/view';
 import { cpp } from '@codemirror/lang-cpp';
 import { StreamLanguage } from '@codemirror/language';
 import { setDiagnostics, lintGutter } from '@codemirror/lint';
-import * as toolchain from './toolchain.js';
+import * as toolchain from './toolchain.mjs';
 import { resourceScript } from './rc_language.js';
 import { HAS_JSPI } from './host.js';
 import { ProgramRunner } from './program_runner.js';

@@ -17,7 +17,7 @@
 
 #define EM_JS(ret, name, params, ...) RANQUIL_EXTERN_C ret name params;
 #define EM_ASYNC_JS(ret, name, params, ...) RANQUIL_EXTERN_C ret name params;
-/* Kept: the link exports these by name (toolchain.js). */
+/* Kept: the link exports these by name (toolchain.mjs). */
 #define EMSCRIPTEN_KEEPALIVE __attribute__((used))
 
 #endif

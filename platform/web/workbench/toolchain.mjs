@@ -16,7 +16,7 @@ export const RESOURCE_SCRIPT = 'res/ranquil.rc';
 
 /* The layer's include folders, as the CMake targets give them. */
 const INCLUDES = ['platform/web/workbench/include', 'platform/include', 'platform', 'platform/resources',
-                  'platform/look', 'platform/program', 'platform/web', 'src'];
+                  'platform/look', 'platform/program', 'platform/web', 'src', 'tools/rc'];
 
 /* A null pointer, a function that falls off its end, or an index out of an
  * array's bounds traps at once (WebAssembly's memory starts at address 0,
@@ -46,6 +46,21 @@ export function linkArgs(objects, layer, imports, output) {
     return ['clang++', '--target=wasm32-wasip1', '-Os'].concat(objects, [layer,
         '-Wl,--allow-undefined-file=' + imports, '-Wl,-z,stack-size=1048576', '-o', output],
         EXPORTS.map((name) => '-Wl,--export=' + name));
+}
+
+/* The resource script's preprocessor, as the native build runs it for
+ * ranquil-rc (C syntax, RC_INVOKED, our headers only). */
+export function resourcePreprocessArgs(script, output) {
+    return ['clang', '-E', '-xc', '-DRC_INVOKED', '-Iplatform/include', '-Isrc', '-Ires', '-nostdinc', script,
+            '-o', output];
+}
+
+/* The resource compiler for the browser (tools/rc and its entry), built as a module of its own. */
+export const RC_SOURCES = ['tools/rc/rc_compiler.cpp', 'tools/rc/rc_lexer.cpp', 'platform/text/ansi_char.cpp',
+                           'platform/web/workbench/rc_entry.cpp'];
+
+export function rcLinkArgs(objects, output) {
+    return ['clang++', '--target=wasm32-wasip1', '-Os', '-mexec-model=reactor'].concat(objects, ['-o', output]);
 }
 
 /* The identifiers' table of resource_ids.h, as identifiers.cmake writes it. */
