@@ -360,7 +360,8 @@ describe('the page', () => {
 
     it('is served from static files that weigh under 1 MB together', () => {
         const dir = process.env.RANQUIL_WEB_DIR || path.join(__dirname, '..', '..', 'build', 'web');
-        const files = ['index.html', 'page.js', 'trace_pane.js', 'ranquil.js', 'ranquil.wasm', 'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt'];
+        const files = ['index.html', 'page.js', 'trace_pane.js', 'workbench/open.js', 'ranquil.js', 'ranquil.wasm',
+                       'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt'];
         const total = files.reduce((sum, f) => sum + fs.statSync(path.join(dir, f)).size, 0);
         assert.ok(total < 1024 * 1024, 'the page\'s files: ' + total + ' bytes');
     });

@@ -45,27 +45,56 @@ const EDITS = {
     ],
 };
 
-/* A new page with the workbench open, and no edits kept from before. */
-async function openWorkbench(context, url) {
+/* The middle of the element that find(document) returns, clicked with the browser's mouse. */
+async function clickOn(page, find, arg, what) {
+    const r = await page.evaluate(new Function('arg', 'const el = (' + find + ')(document, arg);' +
+        'if (!el) return null; el.scrollIntoView({ block: "nearest" }); const r = el.getBoundingClientRect();' +
+        'return [r.left + r.width / 2, r.top + r.height / 2];'), arg);
+    assert.ok(r, 'no ' + what + ' on the page');
+    await page.mouse.click(r[0], r[1]);
+}
+
+/* A button by its text, as the reader sees it. */
+function clickButton(page, text) {
+    return clickOn(page, '(d, t) => [...d.querySelectorAll("button")].find((b) => b.textContent.trim() === t && !b.hidden)',
+                   text, 'button "' + text + '"');
+}
+
+function clickTab(page, file) {
+    return clickOn(page, '(d, f) => [...d.querySelectorAll("[role=tab]")].find((b) => b.textContent === f)',
+                   file, 'tab ' + file);
+}
+
+function textOf(page, selector) {
+    return page.evaluate((s) => document.querySelector(s).textContent, selector);
+}
+
+/* A page with the program running, and the workbench opened from it. */
+async function openPage(context, url, clear) {
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (err) => problems.push(String(err)));
     await page.goto(url);
-    await page.evaluate(() => localStorage.clear());
+    if (clear) await page.evaluate(() => localStorage.clear());
     await page.waitForFunction(() => window.ranquil && window.ranquil.state().waiting);
-    await page.getByRole('button', { name: 'Change the program' }).click();
+    await clickButton(page, 'Change the program');
     await page.waitForFunction(() => window.ranquilWorkbench, null, { timeout: 30000 });
     return { page, problems };
 }
 
+/* A new page with the workbench open, and no edits kept from before. */
+function openWorkbench(context, url) {
+    return openPage(context, url, true);
+}
+
 /* Opens a file's tab, finds the text with the editor's search and types over it. */
 async function replace(page, file, find, typed) {
-    await page.getByRole('tab', { name: new RegExp('^' + file.replace(/\./g, '\\.')) }).click();
-    await page.locator('.wb-editor .cm-content').click();
+    await clickTab(page, file);
+    await clickOn(page, '(d) => d.querySelector(".wb-editor .cm-line")', null, 'editor');
     await page.keyboard.press('Control+f');
-    const field = page.locator('.cm-search input[name="search"]');
-    await field.fill('');
-    await field.pressSequentially(find);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.name === 'search');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(find);
     await page.keyboard.press('Enter');
     await page.keyboard.press('Escape');
     const selected = await page.evaluate(() => {
@@ -79,15 +108,20 @@ async function replace(page, file, find, typed) {
 
 /* Build and run: resolves with the status line once the build is over. */
 async function buildAndRun(page) {
-    await page.getByRole('button', { name: 'Build and run' }).click();
+    await clickButton(page, 'Build and run');
     await page.waitForFunction(() => /runs\.$|failed|could not/.test(document.querySelector('.wb-status').textContent),
                                null, { timeout: BUILD_TIMEOUT });
-    return page.textContent('.wb-status');
+    return textOf(page, '.wb-status');
 }
 
 async function waitForProgram(page) {
     await page.waitForFunction(() => window.ranquil.state().windows.length > 0 && window.ranquil.state().waiting,
                                null, { timeout: 30000 });
+}
+
+function changedTabs(page) {
+    return page.evaluate(() => [...document.querySelectorAll('[role=tab]')]
+        .filter((t) => /, changed$/.test(t.getAttribute('aria-label'))).map((t) => t.textContent));
 }
 
 /* The workbench's files, written out as a tree of src/ and res/ (the icon beside the script). */
@@ -124,7 +158,7 @@ describe('the workbench', () => {
             for (const [file, find, typed] of edits) await replace(page, file, find, typed);
             const status = await buildAndRun(page);
             assert.match(status, /the program runs\.$/, 'the build: ' + status + '\n' +
-                         (await page.textContent('.wb-messages')));
+                         (await textOf(page, '.wb-messages')));
             await waitForProgram(page);
             const scenario = path.join(HERE, name + '.scn');
             const inPage = await runFile(page, scenario, name + '.scn (page)');
@@ -139,8 +173,8 @@ describe('the workbench', () => {
 
             /* Back to the original, file by file, for the next edit. */
             for (const file of new Set(edits.map((e) => e[0]))) {
-                await page.getByRole('tab', { name: new RegExp('^' + file.replace(/\./g, '\\.')) }).click();
-                await page.getByRole('button', { name: 'Reset to the original' }).click();
+                await clickTab(page, file);
+                await clickButton(page, 'Reset to the original');
             }
             assert.deepStrictEqual(await page.evaluate(() => window.ranquilWorkbench.changedFiles()), {});
             assert.deepStrictEqual(problems, []);
@@ -156,7 +190,7 @@ describe('the workbench', () => {
                                'nothing was compiled: the shipped objects were linked');
         for (const name of ['start.scn', 'menu_keys.scn', 'sort_orders.scn', 'delete.scn', 'quit_escape.scn']) {
             if (name !== 'start.scn') {
-                await page.getByRole('button', { name: 'Build and run' }).click();
+                await clickButton(page, 'Build and run');
                 await page.waitForFunction(() => /runs\.$/.test(document.querySelector('.wb-status').textContent));
             }
             await waitForProgram(page);
@@ -171,22 +205,21 @@ describe('the workbench', () => {
         await replace(page, 'src/about_box.cpp', 'void ShowAboutBox(HWND hDlg)', 'void ShowAboutBox(HWND hDlg) oops');
         const status = await buildAndRun(page);
         assert.match(status, /The build failed: 1 error/);
-        const message = await page.textContent('.wb-messages');
+        const message = await textOf(page, '.wb-messages');
         assert.match(message, /src\/about_box\.cpp:\d+:\d+: error: /);
         /* The editor marks the line. */
-        await page.waitForSelector('.wb-editor .cm-lintRange-error');
-        const tab = page.getByRole('tab', { name: 'src/about_box.cpp, changed' });
-        assert.strictEqual(await tab.count(), 1, 'the tab says the file is changed');
-
-        await page.reload();
-        await page.waitForFunction(() => window.ranquil && window.ranquil.state().waiting);
-        await page.getByRole('button', { name: 'Change the program' }).click();
-        await page.waitForFunction(() => window.ranquilWorkbench);
-        const kept = await page.evaluate(() => window.ranquilWorkbench.files['src/about_box.cpp']);
-        assert.match(kept, /ShowAboutBox\(HWND hDlg\) oops/);
-        await page.getByRole('tab', { name: /^src\/about_box\.cpp/ }).click();
-        await page.getByRole('button', { name: 'Reset to the original' }).click();
+        await page.waitForFunction(() => document.querySelector('.wb-editor .cm-lintRange-error'));
+        assert.deepStrictEqual(await changedTabs(page), ['src/about_box.cpp'], 'the tab says the file is changed');
         await page.close();
+
+        /* A reload (a new page) finds the edit kept. */
+        const again = (await openPage(context, served.url, false)).page;
+        const kept = await again.evaluate(() => window.ranquilWorkbench.files['src/about_box.cpp']);
+        assert.match(kept, /ShowAboutBox\(HWND hDlg\) oops/);
+        assert.deepStrictEqual(await changedTabs(again), ['src/about_box.cpp']);
+        await clickTab(again, 'src/about_box.cpp');
+        await clickButton(again, 'Reset to the original');
+        await again.close();
     });
 
     it('says where a program crashed, and the page goes on: the next build runs', async () => {
@@ -196,10 +229,10 @@ describe('the workbench', () => {
         await waitForProgram(page);
         await new Runner(page, () => {}).step(tokenize('menu "&Menu" "&About..."'));
         await page.waitForFunction(() => !document.querySelector('#ended').hidden);
-        const said = await page.textContent('#ended p');
+        const said = await textOf(page, '#ended p');
         assert.match(said, /crashed/);
         assert.match(said, /MainDlgProc/);
-        await page.getByRole('button', { name: 'Reset to the original' }).click();
+        await clickButton(page, 'Reset to the original');
         assert.match(await buildAndRun(page), /the program runs\.$/);
         await waitForProgram(page);
         await page.close();
@@ -214,14 +247,14 @@ describe('the workbench', () => {
         await page.keyboard.press('Enter');
         await page.waitForFunction(() => !window.ranquil.state().waiting);
         /* The page's thread is free: the editor takes keys while the program loops. */
-        await page.locator('.wb-editor .cm-content').click();
+        await clickOn(page, '(d) => d.querySelector(".wb-editor .cm-line")', null, 'editor');
         await page.keyboard.press('Control+End');
         await page.keyboard.type('\n// still here');
         assert.match(await page.evaluate(() => window.ranquilWorkbench.files['src/main_dialog.cpp']), /still here$/);
-        await page.getByRole('button', { name: 'Stop' }).click();
+        await clickButton(page, 'Stop');
         await page.waitForFunction(() => !document.querySelector('#ended').hidden);
-        assert.match(await page.textContent('#ended p'), /stopped by the reader/);
-        await page.getByRole('button', { name: 'Reset to the original' }).click();
+        assert.match(await textOf(page, '#ended p'), /stopped by the reader/);
+        await clickButton(page, 'Reset to the original');
         assert.match(await buildAndRun(page), /the program runs\.$/);
         await waitForProgram(page);
         await page.close();
@@ -230,10 +263,10 @@ describe('the workbench', () => {
     it('opens a link\'s edits marked as changed, runs nothing, and refuses a broken link', async () => {
         const { page } = await openWorkbench(context, served.url);
         await replace(page, 'src/main_dialog.cpp', 'Do you want to delete this item', 'Gone for good?');
-        await page.getByRole('button', { name: 'Copy a link to these edits' }).click();
+        await clickButton(page, 'Copy a link to these edits');
         await page.waitForFunction(() => /^#edits=/.test(location.hash));
-        const link = page.url();
-        await page.getByRole('button', { name: 'Reset to the original' }).click();
+        const link = await page.evaluate(() => location.href);
+        await clickButton(page, 'Reset to the original');
         /* The reader's own edit of another file, put aside while the link's are open. */
         await replace(page, 'src/about_box.cpp', 'void ShowAboutBox(HWND hDlg)', 'void ShowAboutBox(HWND hDlg) /* mine */');
 
@@ -241,10 +274,10 @@ describe('the workbench', () => {
         await other.goto(link);
         await other.waitForFunction(() => window.ranquilWorkbench &&
                                     /nothing runs/.test(document.querySelector('.wb-status').textContent));
-        assert.strictEqual(await other.getByRole('tab', { name: 'src/main_dialog.cpp, changed' }).count(), 1);
+        assert.deepStrictEqual(await changedTabs(other), ['src/main_dialog.cpp']);
         const builds = await other.evaluate(() => window.ranquilWorkbench.timings.builds.length);
         assert.strictEqual(builds, 0, 'nothing was built');
-        await other.getByRole('button', { name: 'Back to my own edits' }).click();
+        await clickButton(other, 'Back to my own edits');
         const own = await other.evaluate(() => window.ranquilWorkbench.changedFiles());
         assert.deepStrictEqual(Object.keys(own), ['src/about_box.cpp']);
 
