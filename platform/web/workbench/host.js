@@ -23,9 +23,10 @@ function localeName() {
 /* What a trap says, and where: the innermost function of the program's own. */
 export function describeCrash(error) {
     const message = error && error.message ? error.message : String(error);
-    /* Chromium: "at NAME (wasm://...:wasm-function[N]:0xOFFSET)"; Firefox: "NAME@wasm://...". */
+    /* Chromium: "at NAME (wasm://...:wasm-function[N]:0xOFFSET)";
+     * Firefox: "NAME@URL line 1 > WebAssembly.compile:wasm-function[N]:0xOFFSET". */
     const frames = String((error && error.stack) || '').split('\n')
-        .map((line) => /^\s*(?:at )?(.*?)(?: \(|@)wasm:\/\/\S*wasm-function\[(\d+)\]:(0x[0-9a-f]+)\)?\s*$/.exec(line))
+        .map((line) => /^\s*(?:at )?(.*?)(?: \(|@).*wasm-function\[(\d+)\]:(0x[0-9a-f]+)\)?\s*$/.exec(line))
         .filter(Boolean)
         .map((m) => ({ name: (m[1] || 'function ' + m[2]).replace(/^.*\.wasm\./, ''), offset: parseInt(m[3], 16) }));
     return { message, frames };
