@@ -1,8 +1,7 @@
 /*
  * The workbench in the system's Chromium or Firefox ($RANQUIL_BROWSER), with
- * the browser's real keys: the
- * reader's edits made in the editor, built in the page by the in-browser
- * compiler and run there; the same files built natively; the same scenario
+ * the browser's real keys: the reader's edits made in the editor, built in
+ * the page by the in-browser compiler and run there; the same files built natively; the same scenario
  * files passed by both. Then what a reader can get wrong: a compile error
  * (at its line, in the compiler's words), a program that crashes, and
  * links with edits (shown, never run unasked; a broken one refused).

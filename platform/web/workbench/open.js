@@ -29,6 +29,7 @@
         };
         button.addEventListener('click', open);
         page.addPane(button);
+        page.panes.prepend(button); /* above the trace pane, which takes the height */
         /* A link with edits opens the editor with them (and runs nothing). */
         if (/^#edits=/.test(location.hash)) open();
         window.addEventListener('hashchange', () => {
