@@ -32,19 +32,13 @@ export function describeCrash(error) {
     return { message, frames };
 }
 
-/*
- * Runs the program on the page until it ends. Resolves with the exit code;
- * rejects with the trap of a program that crashed (after the page has been
- * told, through onCrash).
- */
-export async function runProgram(wasmModule, page, options = {}) {
-    if (!HAS_JSPI) throw new Error('This browser cannot suspend WebAssembly (JavaScript Promise Integration).');
-    let instance = null;
+/* The few helpers of emscripten's runtime that the calls use, on a WASI instance. */
+export function makeRuntime(getInstance) {
     const decoder = new TextDecoder();
     const encoder = new TextEncoder();
-    const memory = () => instance.exports.memory;
+    const memory = () => getInstance().exports.memory;
     const bytes = () => new Uint8Array(memory().buffer);
-    const rt = {
+    return {
         memory,
         UTF8ToString(pointer, length) {
             if (!pointer) return '';
@@ -60,8 +54,19 @@ export async function runProgram(wasmModule, page, options = {}) {
             bytes().set(encoded, pointer);
             bytes()[pointer + encoded.length] = 0;
         },
-        _malloc: (size) => instance.exports.malloc(size),
+        _malloc: (size) => getInstance().exports.malloc(size),
     };
+}
+
+/*
+ * Runs the program on the page until it ends. Resolves with the exit code;
+ * rejects with the trap of a program that crashed (after the page has been
+ * told, through onCrash).
+ */
+export async function runProgram(wasmModule, page, options = {}) {
+    if (!HAS_JSPI) throw new Error('This browser cannot suspend WebAssembly (JavaScript Promise Integration).');
+    let instance = null;
+    const rt = makeRuntime(() => instance);
     /* Module: what the calls and the trace pane know the program by. */
     const Module = { page };
     const calls = makeCalls(Module, rt);
