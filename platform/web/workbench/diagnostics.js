@@ -13,6 +13,8 @@ export function diagnosticsOf(log) {
                      severity: m[4] === 'note' ? 'info' : m[4] === 'warning' ? 'warning' : 'error',
                      message: m[5], text: line };
             found.push(last);
+        } else if (/^\d+ (errors?|warnings?)( and \d+ (errors?|warnings?))? generated\.$/.test(line)) {
+            last = null; /* clang's count, not a message's */
         } else if (last && line.trim() !== '') {
             last.text += '\n' + line;
         } else {

@@ -27,7 +27,8 @@ const PUT_ASIDE = 'ranquil.workbench.ownEdits';
 const base = new URL('./', import.meta.url);
 
 const STYLE = `
-  .workbench { display: flex; flex-direction: column; height: 100%; box-sizing: border-box;
+  /* Below it, the trace pane's button stays in view. */
+  .workbench { display: flex; flex-direction: column; height: 75vh; box-sizing: border-box;
                width: min(60em, 55vw); padding: 6px; gap: 6px; font: 13px system-ui, sans-serif; color: black; }
   .wb-tabs { display: flex; flex-wrap: wrap; gap: 2px; }
   .wb-tabs button { border: 1px solid #999; border-bottom: 0; background: #ddd; padding: 3px 8px; }
