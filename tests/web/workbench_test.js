@@ -273,7 +273,7 @@ describe('the workbench', () => {
         const other = await context.newPage();
         await other.goto(link);
         await other.waitForFunction(() => window.ranquilWorkbench &&
-                                    /nothing runs/.test(document.querySelector('.wb-status').textContent));
+                                    /nothing runs/.test(document.querySelector('.wb-notice').textContent));
         assert.deepStrictEqual(await changedTabs(other), ['src/main_dialog.cpp']);
         const builds = await other.evaluate(() => window.ranquilWorkbench.timings.builds.length);
         assert.strictEqual(builds, 0, 'nothing was built');
@@ -287,7 +287,7 @@ describe('the workbench', () => {
             const tab = await context.newPage();
             await tab.goto(served.url + broken);
             await tab.waitForFunction(() => window.ranquilWorkbench &&
-                                      /cannot be opened/.test(document.querySelector('.wb-status').textContent));
+                                      /cannot be opened/.test(document.querySelector('.wb-notice').textContent));
             const still = await tab.evaluate(() => window.ranquilWorkbench.changedFiles());
             assert.deepStrictEqual(Object.keys(still), ['src/about_box.cpp'], 'the reader\'s edits stay: ' + broken);
             await tab.close();

@@ -38,7 +38,8 @@ const STYLE = `
   .wb-editor .cm-editor { height: 100%; }
   .wb-editor .cm-scroller { font: 12px/1.4 "DejaVu Sans Mono", monospace; }
   .wb-tools { display: flex; flex-wrap: wrap; gap: 6px; align-items: center; }
-  .wb-status { margin: 0; min-height: 1.3em; }
+  .wb-status, .wb-notice { margin: 0; min-height: 1.3em; }
+  .wb-notice:empty { display: none; }
   .wb-messages { margin: 0; max-height: 12em; overflow: auto; padding: 0; list-style: none; }
   .wb-messages button { font: 12px "DejaVu Sans Mono", monospace; text-align: left; white-space: pre-wrap;
                         background: none; border: 0; padding: 2px 4px; width: 100%; cursor: pointer; }
@@ -153,10 +154,13 @@ class Workbench {
                                this.shareButton, this.ownButton]);
         this.status = element('p', { className: 'wb-status' });
         this.status.setAttribute('role', 'status');
+        /* What became of a link, apart from the build's status, which the compiler's progress rewrites. */
+        this.notice = element('p', { className: 'wb-notice' });
+        this.notice.setAttribute('role', 'status');
         this.messages = element('ul', { className: 'wb-messages' });
         this.messages.setAttribute('aria-label', 'The compiler\'s messages');
         this.pane = element('section', { className: 'workbench' },
-                            [style, this.tabs, this.editorBox, tools, this.status, this.messages]);
+                            [style, this.tabs, this.editorBox, tools, this.notice, this.status, this.messages]);
         this.pane.setAttribute('aria-label', 'The program\'s sources');
         this.page.addPane(this.pane);
         this.page.panes.prepend(this.pane);
@@ -251,6 +255,10 @@ class Workbench {
         this.status.textContent = text;
     }
 
+    tell(text) {
+        this.notice.textContent = text;
+    }
+
     /* --- the compiler ------------------------------------------------------ */
 
     load() {
@@ -261,7 +269,12 @@ class Workbench {
             this.worker.onmessage = (e) => {
                 const m = e.data;
                 if (m.type === 'progress') {
-                    this.say('Fetching the compiler: ' + megabytes(m.done) + ' of ' + megabytes(m.total) + '.');
+                    /* Every 5 MB or so: a screen reader reads each change of the status. */
+                    const step = 5e6;
+                    if (!this.progress || Math.floor(m.done / step) !== Math.floor(this.progress.done / step) ||
+                        m.done === m.total) {
+                        this.say('Fetching the compiler: ' + megabytes(m.done) + ' of ' + megabytes(m.total) + '.');
+                    }
                     this.progress = { done: m.done, total: m.total };
                 } else if (m.type === 'loaded') {
                     this.say('The compiler is ready.');
@@ -403,12 +416,12 @@ class Workbench {
     async share() {
         const changed = this.changedFiles();
         if (!Object.keys(changed).length) {
-            this.say('Nothing is changed: a link would show the original.');
+            this.tell('Nothing is changed: a link would show the original.');
             return;
         }
         const encoded = await encodeEdits(changed);
         if (encoded.length > MAX_LINK) {
-            this.say('These edits are too large for a link (' + encoded.length + ' characters; at most ' + MAX_LINK + ').');
+            this.tell('These edits are too large for a link (' + encoded.length + ' characters; at most ' + MAX_LINK + ').');
             return;
         }
         const url = new URL(location.href);
@@ -416,9 +429,9 @@ class Workbench {
         history.replaceState(null, '', url);
         try {
             await navigator.clipboard.writeText(url.href);
-            this.say('The link is in the page\'s address, and copied.');
+            this.tell('The link is in the page\'s address, and copied.');
         } catch (e) {
-            this.say('The link is in the page\'s address.');
+            this.tell('The link is in the page\'s address.');
         }
     }
 
@@ -429,7 +442,7 @@ class Workbench {
         try {
             edits = await decodeEdits(m[1], FILES);
         } catch (e) {
-            this.say('The link\'s edits cannot be opened (' + e.message + '); your own edits are as they were.');
+            this.tell('The link\'s edits cannot be opened (' + e.message + '); your own edits are as they were.');
             return;
         }
         /* The reader's own edits go aside, whole, until the reader takes them back. */
@@ -439,7 +452,7 @@ class Workbench {
         }
         this.replaceAll(Object.assign({}, this.original, edits));
         this.ownButton.hidden = !localStorage.getItem(PUT_ASIDE);
-        this.say('The link\'s edits are open, marked as changed: nothing runs until you press Build and run.');
+        this.tell('The link\'s edits are open, marked as changed: nothing runs until you press Build and run.');
     }
 
     backToOwn() {
@@ -450,7 +463,7 @@ class Workbench {
         const url = new URL(location.href);
         url.hash = '';
         history.replaceState(null, '', url);
-        this.say('Your own edits are back.');
+        this.tell('Your own edits are back.');
     }
 
     replaceAll(files) {
