@@ -190,8 +190,10 @@ describe('the workbench', () => {
                                'nothing was compiled: the shipped objects were linked');
         for (const name of ['start.scn', 'menu_keys.scn', 'sort_orders.scn', 'delete.scn', 'quit_escape.scn']) {
             if (name !== 'start.scn') {
+                /* Built again (from the shipped objects), and started afresh for the next file. */
+                const builds = await page.evaluate(() => window.ranquilWorkbench.timings.builds.length);
                 await clickButton(page, 'Build and run');
-                await page.waitForFunction(() => /runs\.$/.test(document.querySelector('.wb-status').textContent));
+                await page.waitForFunction((n) => window.ranquilWorkbench.timings.builds.length > n, builds);
             }
             await waitForProgram(page);
             const result = await runFile(page, path.join(ROOT, 'tests', 'scenarios', name), name);
