@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the page (the program as WebAssembly, build/web) and serves it on
-# 127.0.0.1 at a free port; it prints the address. Ctrl+C stops it.
+# Builds the page (the program as WebAssembly, in its folder build/page) and
+# serves it on 127.0.0.1 at a free port, compressed for browsers that take
+# gzip; it prints the address, then each file sent with its bytes. Ctrl+C
+# stops it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -9,4 +11,4 @@ bash scripts/install-npm.sh
 
 cmake --preset web >/dev/null
 cmake --build --preset web
-exec node tests/web/serve.js build/web
+exec node tests/web/serve.js build/page

@@ -39,6 +39,12 @@ void ResolveColors(Dialog *dialog);
 /* Has every dirty window repainted now (as the idle loop does). */
 void RepaintDirtyWindows();
 
+/* The front end's metrics changed (the screen's resolution, by ratio):
+ * every open window is laid out again in the new base units (a dialog from
+ * its template, a message box from its text), its icons loaded at the new
+ * size, and its place on the screen scaled by ratio. An open menu closes. */
+void RelayoutWindows(double ratio);
+
 /* The message box's parts, for a front end or a test: its text, or "" for a
  * window that is not a message box. */
 std::string MessageBoxText(Dialog *window);

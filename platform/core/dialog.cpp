@@ -99,6 +99,7 @@ static std::unique_ptr<Window> MakeControl(const res::DialogItemTemplate &item, 
             if (item.title.IsId() && module)
             {
                 s->icon = module->LoadIcon(item.title.id, IconSize());
+                s->iconId = item.title.id;
             }
         }
         w = std::move(s);
@@ -132,10 +133,11 @@ static void ConvertMenu(const std::vector<res::MenuItemTemplate> &in, std::vecto
 }
 
 /* Lays out a control's pixels from its template units. */
-static void PlaceControl(Dialog *dialog, Window *w, const res::DialogItemTemplate &item)
+static void PlaceControl(Dialog *dialog, Window *w)
 {
-    w->rect = Rect{DialogUnitsToPixelsX(dialog, item.x), DialogUnitsToPixelsY(dialog, item.y),
-                   DialogUnitsToPixelsX(dialog, item.cx), DialogUnitsToPixelsY(dialog, item.cy)};
+    const Rect &u = w->units;
+    w->rect = Rect{DialogUnitsToPixelsX(dialog, u.x), DialogUnitsToPixelsY(dialog, u.y),
+                   DialogUnitsToPixelsX(dialog, u.width), DialogUnitsToPixelsY(dialog, u.height)};
     switch (w->kind)
     {
     case Kind::Edit:
@@ -199,6 +201,7 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
     d->text = text::Utf16ToAnsi(t.title);
     d->procedure = procedure;
     d->templateId = templateId;
+    d->module = module;
     d->fontName = text::Utf16ToAnsi(t.typeface);
     d->fontPointSize = t.pointSize;
     if (FrontEnd *fe = S().frontEnd)
@@ -208,6 +211,7 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
     }
     d->hasCloseBox = (t.style & WS_SYSMENU) != 0;
     d->hasMinimizeBox = (t.style & WS_MINIMIZEBOX) != 0;
+    d->hasMaximizeBox = (t.style & WS_MAXIMIZEBOX) != 0;
     Dialog *ownerDialog = DialogOf(IsLiveWindow(owner) ? owner : nullptr);
     d->owner = ownerDialog;
 
@@ -245,7 +249,8 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
             continue;
         }
         w->parent = d;
-        PlaceControl(d, w.get(), item);
+        w->units = Rect{item.x, item.y, item.cx, item.cy};
+        PlaceControl(d, w.get());
         if (IsPushButton(w.get()) && static_cast<Button *>(w.get())->isDefault && !d->defaultId)
         {
             d->defaultId = w->id;
@@ -254,6 +259,51 @@ static Dialog *BuildDialog(HINSTANCE module, int templateId, HWND owner, DLGPROC
         d->controls.push_back(std::move(w));
     }
     return dialog.release();
+}
+
+void RelayoutWindows(double ratio)
+{
+    FrontEnd *fe = S().frontEnd;
+    if (!fe || !(ratio > 0))
+    {
+        return;
+    }
+    for (Dialog *d : S().topLevels)
+    {
+        MenuClose(d);
+        d->baseUnitX = fe->BaseUnitX();
+        d->baseUnitY = fe->BaseUnitY();
+        Rect was = d->rect;
+        if (d->isMessageBox)
+        {
+            LayoutMessageBox(d);
+        }
+        else
+        {
+            const res::ResourceEntry *entry =
+                d->module ? d->module->Find(res::RT_DIALOG, (uint16_t)d->templateId) : nullptr;
+            res::DialogTemplate t;
+            if (entry && res::ParseDialogTemplate(entry->data, entry->size, t))
+            {
+                d->rect.width = DialogUnitsToPixelsX(d, t.cx);
+                d->rect.height = DialogUnitsToPixelsY(d, t.cy);
+            }
+            for (auto &c : d->controls)
+            {
+                if (c->kind == Kind::Static && static_cast<Static *>(c.get())->iconId && d->module)
+                {
+                    Static *s = static_cast<Static *>(c.get());
+                    s->icon = d->module->LoadIcon(s->iconId, IconSize());
+                }
+                PlaceControl(d, c.get());
+            }
+        }
+        /* The same place on the screen, in its new pixels. */
+        d->rect.x = (int)std::lround(was.x * ratio);
+        d->rect.y = (int)std::lround(was.y * ratio);
+        LayoutMenuBar(d);
+        Invalidate(d);
+    }
 }
 
 /* Opens a built dialog: WM_INITDIALOG, the first focus, the front end told. */
@@ -799,11 +849,19 @@ static void Dispatch(const InputEvent &e)
             e.window->rect.y = e.y;
         }
         break;
+    case InputEvent::Type::Restore:
+        if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog)
+        {
+            Send(e.window, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        break;
+    case InputEvent::Type::Minimize:
     case InputEvent::Type::Close:
         if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
         {
             MenuClose(static_cast<Dialog *>(e.window));
-            Send(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            Send(e.window, WM_SYSCOMMAND,
+                 e.type == InputEvent::Type::Close ? SC_CLOSE : SC_MINIMIZE, 0);
         }
         break;
     case InputEvent::Type::Focus:
@@ -891,6 +949,17 @@ LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xFFF0) == SC_CLOSE && hasCloseBox && closeEnabled)
         {
             Send(this, WM_CLOSE, 0, 0);
+        }
+        /* Minimized, the window keeps its place and its state; only its frame is put away. */
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE && hasMinimizeBox && !(style & WS_MINIMIZE))
+        {
+            style |= WS_MINIMIZE;
+            Invalidate(this);
+        }
+        else if ((wParam & 0xFFF0) == SC_RESTORE && (style & WS_MINIMIZE))
+        {
+            style &= ~WS_MINIMIZE;
+            Invalidate(this);
         }
         return 0;
     case DM_GETDEFID:

@@ -346,9 +346,14 @@ LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         ReplaceSelection(this, "");
         return 0;
 
-    case WM_PASTE:
-        ReplaceSelection(this, ClipboardAnsi());
+    case WM_PASTE: {
+        std::string pasted;
+        if (ClipboardAnsi(pasted))
+        {
+            ReplaceSelection(this, pasted);
+        }
         return 0;
+    }
 
     case WM_CHAR: {
         unsigned char c = (unsigned char)wParam;

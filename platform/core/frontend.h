@@ -54,6 +54,8 @@ struct InputEvent
         MouseMove, /* x, y (only while a button is held matters) */
         Wheel,     /* x, y, wheel: the wheel turned with the pointer at x, y */
         Close,     /* the close box or the window manager's close of window */
+        Minimize,  /* the minimize box of window */
+        Restore,   /* window, minimized, brought back */
         Activate,  /* the user brought window to the front */
         Moved,     /* x, y: window was moved; its client area's new place on the
                       screen (not client coordinates) */
@@ -99,8 +101,10 @@ class FrontEnd
     virtual int TextWidth(const std::string &ansi) const = 0;
     virtual int TextHeight() const = 0;
 
-    /* The clipboard, as UTF-8 text; the core converts at its side. */
-    virtual std::string GetClipboard() = 0;
+    /* The clipboard, as UTF-8 text; the core converts at its side. False
+     * when it holds no text (nothing is on it, or something else), which a
+     * paste leaves as it is. */
+    virtual bool GetClipboard(std::string &utf8) = 0;
     virtual void SetClipboard(const std::string &utf8) = 0;
 
     /* The desktop's resolution in dots per inch. At the platform's logical

@@ -245,7 +245,7 @@ int SystemPixels(int pixelsAt96);
 /* The sunken edge of a control with WS_BORDER: two lines. */
 int BorderWidth();
 int IconSize();
-std::string ClipboardAnsi();
+bool ClipboardAnsi(std::string &ansi); /* false: no text to paste */
 void SetClipboardAnsi(const std::string &ansi);
 
 /* A button click as the control does it: auto check/radio state, BN_CLICKED. */
@@ -269,6 +269,9 @@ void HandleMouse(Dialog *dialog, const InputEvent &event);
 bool MenuHandleKey(Dialog *dialog, const InputEvent &event);
 bool MenuHandleMouse(Dialog *dialog, const InputEvent &event);
 void MenuClose(Dialog *dialog);
+
+/* A message box's size and its parts' places, from its text, icon and buttons. */
+void LayoutMessageBox(Dialog *d);
 void MenuOpen(Dialog *dialog, int index, bool highlightFirst);
 void LayoutMenuBar(Dialog *dialog);
 bool MenuOpenByMnemonic(Dialog *dialog, unsigned char ch);

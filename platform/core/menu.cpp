@@ -11,9 +11,15 @@
 namespace core
 {
 
+/* A line of the menu bar; an item of a pop-up is two pixels lower. */
+static int BarHeight()
+{
+    return TextHeight() + SystemPixels(5);
+}
+
 static int ItemHeight()
 {
-    return TextHeight() + SystemPixels(6);
+    return TextHeight() + SystemPixels(3);
 }
 
 void LayoutMenuBar(Dialog *d)
@@ -24,12 +30,12 @@ void LayoutMenuBar(Dialog *d)
         m.rect = Rect{};
         return;
     }
-    int height = ItemHeight();
+    int height = BarHeight();
     m.rect = Rect{0, -height, d->rect.width, height};
     int x = 0;
     for (MenuItem &item : m.items)
     {
-        int width = TextWidth(StripMnemonic(item.text)) + SystemPixels(16);
+        int width = TextWidth(StripMnemonic(item.text)) + SystemPixels(14);
         item.rect = Rect{x, -height, width, height};
         x += width;
     }
@@ -48,16 +54,17 @@ static void LayoutPopup(Dialog *d, int index)
         int width = TextWidth(label.substr(0, push));
         if (push != std::string::npos)
         {
-            width += SystemPixels(24) + TextWidth(label.substr(push + 1));
+            width += SystemPixels(10) + TextWidth(label.substr(push + 1));
         }
         textWidth = std::max(textWidth, width);
     }
     const int frame = SystemPixels(3);
-    int width = textWidth + 2 * SystemPixels(18);
+    /* Room for a check mark before the text, and a margin after it. */
+    int width = SystemPixels(15) + textWidth + SystemPixels(13);
     int y = frame;
     for (MenuItem &item : items)
     {
-        int height = item.separator ? SystemPixels(8) : ItemHeight();
+        int height = item.separator ? SystemPixels(9) : ItemHeight();
         item.rect = Rect{m.items[(size_t)index].rect.x + frame, y, width, height};
         y += height;
     }

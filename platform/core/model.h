@@ -66,8 +66,9 @@ constexpr COLORREF kColorButtonFace = RGB(212, 208, 200); /* dialogs, buttons */
 constexpr COLORREF kColorButtonText = RGB(0, 0, 0);
 constexpr COLORREF kColorButtonShadow = RGB(128, 128, 128);
 constexpr COLORREF kColorButtonHighlight = RGB(255, 255, 255);
-constexpr COLORREF kColorButtonLight = RGB(212, 208, 200); /* inner lit edge */
-constexpr COLORREF kColorButtonDarkShadow = RGB(0, 0, 0);  /* outer shaded edge */
+constexpr COLORREF kColorButtonLight = RGB(212, 208, 200);   /* inner lit edge */
+constexpr COLORREF kColorButtonDarkShadow = RGB(64, 64, 64); /* outer shaded edge */
+constexpr COLORREF kColorWindowFrame = RGB(0, 0, 0);         /* the default push button's frame */
 constexpr COLORREF kColorGrayText = RGB(128, 128, 128);
 constexpr COLORREF kColorHighlight = RGB(10, 36, 106); /* selected text and items */
 constexpr COLORREF kColorHighlightText = RGB(255, 255, 255);
@@ -187,6 +188,7 @@ struct HWND__
     uint32_t style = 0;       /* WS_, BS_, ES_, LBS_, SS_ bits as in the template */
     std::string text;         /* caption or control text, 1252 */
     core::Rect rect;          /* see the coordinates above */
+    core::Rect units;         /* a control's place in its template, dialog units (else empty) */
     core::Colors colors;      /* resolved at the last repaint */
 
     /* Every message that reached the window procedure, by number: how many. */
@@ -338,6 +340,7 @@ struct Static : Window
     };
     Type type = Type::Text;
     HICON icon = nullptr;      /* for an icon: the image, or null for a system icon */
+    uint16_t iconId = 0;       /* the icon's resource, loaded again at another size */
     bool questionIcon = false; /* the message box's question mark, drawn by the front end */
     Static() : Window(Kind::Static)
     {
@@ -383,10 +386,12 @@ struct Dialog : Window
     bool hasCloseBox = true;     /* WS_SYSMENU */
     bool closeEnabled = true;    /* the close box works (a message box without Cancel: greyed) */
     bool hasMinimizeBox = false; /* WS_MINIMIZEBOX */
+    bool hasMaximizeBox = false; /* WS_MAXIMIZEBOX; either one shows both, the other greyed */
     int baseUnitX = 7, baseUnitY = 13; /* the dialog font's base units, pixels */
     std::string fontName;              /* the template's typeface, 1252 */
     int fontPointSize = 8;
-    int templateId = 0; /* the template it was built from; 0 for a message box */
+    int templateId = 0;         /* the template it was built from; 0 for a message box */
+    HINSTANCE module = nullptr; /* the module of the template */
 
     /* Something in the window changed since it was last painted. */
     bool repaintPending = false;

@@ -9,6 +9,9 @@
 #include "embedded.h"
 #include "resources.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace core
 {
 
@@ -29,6 +32,56 @@ HICON ApplicationIcon()
         }
     }
     return nullptr;
+}
+
+std::vector<uint32_t> ResampleImage(const std::vector<uint32_t> &pixels, int width, int height,
+                                    int toWidth, int toHeight)
+{
+    std::vector<uint32_t> out(static_cast<size_t>(toWidth) * toHeight, 0);
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height)
+    {
+        return out;
+    }
+    /* How much of the source pixel i lies within [a, b) of the source's span. */
+    auto overlap = [](double a, double b, int i) {
+        return std::max(0.0, std::min(b, i + 1.0) - std::max(a, static_cast<double>(i)));
+    };
+    double sx = static_cast<double>(width) / toWidth, sy = static_cast<double>(height) / toHeight;
+    for (int y = 0; y < toHeight; ++y)
+    {
+        for (int x = 0; x < toWidth; ++x)
+        {
+            double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+            double a = 0, r = 0, g = 0, b = 0, area = 0;
+            for (int j = static_cast<int>(y0);
+                 j < std::min(height, static_cast<int>(std::ceil(y1))); ++j)
+            {
+                for (int i = static_cast<int>(x0);
+                     i < std::min(width, static_cast<int>(std::ceil(x1))); ++i)
+                {
+                    double k = overlap(x0, x1, i) * overlap(y0, y1, j);
+                    uint32_t p = pixels[static_cast<size_t>(j) * width + i];
+                    double alpha = (p >> 24) / 255.0 * k; /* colours weighed by their cover */
+                    a += alpha;
+                    r += ((p >> 16) & 0xFF) * alpha;
+                    g += ((p >> 8) & 0xFF) * alpha;
+                    b += (p & 0xFF) * alpha;
+                    area += k;
+                }
+            }
+            if (a <= 0 || area <= 0)
+            {
+                continue;
+            }
+            auto byte = [](double v) {
+                return static_cast<uint32_t>(std::lround(std::min(255.0, v)));
+            };
+            out[static_cast<size_t>(y) * toWidth + x] = (byte(255 * a / area) << 24) |
+                                                        (byte(r / a) << 16) | (byte(g / a) << 8) |
+                                                        byte(b / a);
+        }
+    }
+    return out;
 }
 
 } // namespace core
@@ -56,13 +109,15 @@ HICON HINSTANCE__::LoadIcon(uint16_t groupId, int side)
     {
         return nullptr;
     }
-    /* The image nearest to the side, the most colours first. */
+    /* The image nearest to the side (the larger of two as near), the most
+     * colours first. */
     const res::IconGroupEntry *best = nullptr;
     for (const res::IconGroupEntry &e : images)
     {
         int w = e.width ? e.width : 256;
         int bw = best ? (best->width ? best->width : 256) : 0;
         if (!best || std::abs(w - side) < std::abs(bw - side) ||
+            (std::abs(w - side) == std::abs(bw - side) && w > bw) ||
             (w == bw && e.bitCount > best->bitCount))
         {
             best = &e;
@@ -76,19 +131,19 @@ HICON HINSTANCE__::LoadIcon(uint16_t groupId, int side)
         return nullptr;
     }
     auto icon = std::make_unique<HICON__>();
-    int factor = decoded.width > 0 && decoded.width < side && side % decoded.width == 0
-                     ? side / decoded.width
-                     : 1;
-    icon->width = decoded.width * factor;
-    icon->height = decoded.height * factor;
-    icon->pixels.resize(static_cast<size_t>(icon->width) * icon->height);
-    for (int y = 0; y < icon->height; ++y)
+    if (decoded.width == side && decoded.height == side)
     {
-        for (int x = 0; x < icon->width; ++x)
-        {
-            icon->pixels[static_cast<size_t>(y) * icon->width + x] =
-                decoded.pixels[static_cast<size_t>(y / factor) * decoded.width + x / factor];
-        }
+        icon->width = decoded.width;
+        icon->height = decoded.height;
+        icon->pixels = decoded.pixels;
+    }
+    else
+    {
+        /* No image of this size: the nearest one resampled, each pixel the
+         * average of the part of the image that it covers. */
+        icon->width = icon->height = side;
+        icon->pixels =
+            core::ResampleImage(decoded.pixels, decoded.width, decoded.height, side, side);
     }
     HICON result = icon.get();
     icons[{groupId, side}] = std::move(icon);

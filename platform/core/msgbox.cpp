@@ -62,6 +62,54 @@ static INT_PTR CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARA
     return TRUE;
 }
 
+/* Sizes a message box and places its parts from its text, its icon and its
+ * buttons, in the current metrics; its place on the screen stays. */
+void LayoutMessageBox(Dialog *d)
+{
+    Window *icon = nullptr;
+    Window *label = nullptr;
+    std::vector<Window *> buttons;
+    for (auto &c : d->controls)
+    {
+        if (c->id == kMessageBoxIconId && c->kind == Kind::Static)
+            icon = c.get();
+        else if (c->id == kMessageBoxTextId)
+            label = c.get();
+        else
+            buttons.push_back(c.get());
+    }
+    const int margin = SystemPixels(12);
+    const int iconSize = IconSize();
+    int textWidth = label ? TextWidth(label->text) : 0;
+    int textHeight = TextHeight();
+    int buttonWidth = DialogUnitsToPixelsX(d, 50);
+    int buttonHeight = DialogUnitsToPixelsY(d, 14);
+    int gap = SystemPixels(6);
+    int count = (int)buttons.size();
+    int buttonsWidth = count * buttonWidth + std::max(0, count - 1) * gap;
+    int textX = margin + (icon ? iconSize + margin : 0);
+    int width = std::max(textX + textWidth + margin, buttonsWidth + 2 * margin);
+    int top = std::max(icon ? iconSize : 0, textHeight);
+    int height = margin + top + margin + buttonHeight + margin;
+
+    if (icon)
+    {
+        icon->rect = Rect{margin, margin, iconSize, iconSize};
+    }
+    if (label)
+    {
+        label->rect = Rect{textX, margin + (top - textHeight) / 2, textWidth, textHeight};
+    }
+    int x = (width - buttonsWidth) / 2;
+    for (Window *b : buttons)
+    {
+        b->rect = Rect{x, height - margin - buttonHeight, buttonWidth, buttonHeight};
+        x += buttonWidth + gap;
+    }
+    d->rect.width = width;
+    d->rect.height = height;
+}
+
 static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
                                const std::string &caption, UINT type)
 {
@@ -86,20 +134,7 @@ static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
     d->hasCloseBox = true;
     d->closeEnabled = hasCancel || answers.size() == 1;
 
-    const int margin = SystemPixels(12);
-    const int iconSize = IconSize();
     bool hasIcon = (type & MB_ICONMASK) != 0;
-    int textWidth = TextWidth(message);
-    int textHeight = TextHeight();
-    int buttonWidth = DialogUnitsToPixelsX(d, 50);
-    int buttonHeight = DialogUnitsToPixelsY(d, 14);
-    int gap = SystemPixels(6);
-    int buttonsWidth = (int)answers.size() * buttonWidth + ((int)answers.size() - 1) * gap;
-    int textX = margin + (hasIcon ? iconSize + margin : 0);
-    int width = std::max(textX + textWidth + margin, buttonsWidth + 2 * margin);
-    int top = std::max(hasIcon ? iconSize : 0, textHeight);
-    int height = margin + top + margin + buttonHeight + margin;
-
     if (hasIcon)
     {
         auto icon = std::make_unique<Static>();
@@ -107,14 +142,12 @@ static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
         icon->questionIcon = (type & MB_ICONMASK) == MB_ICONQUESTION;
         icon->id = kMessageBoxIconId;
         icon->style = WS_CHILD | WS_VISIBLE | SS_ICON;
-        icon->rect = Rect{margin, margin, iconSize, iconSize};
         d->controls.push_back(std::move(icon));
     }
     auto label = std::make_unique<Static>();
     label->id = kMessageBoxTextId;
     label->style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
     label->text = message;
-    label->rect = Rect{textX, margin + (top - textHeight) / 2, textWidth, textHeight};
     d->controls.push_back(std::move(label));
 
     size_t defaultIndex = (type & MB_DEFMASK) / MB_DEFBUTTON2;
@@ -122,7 +155,6 @@ static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
     {
         defaultIndex = 0;
     }
-    int x = (width - buttonsWidth) / 2;
     for (size_t i = 0; i < answers.size(); i++)
     {
         auto b = std::make_unique<Button>();
@@ -133,14 +165,14 @@ static Dialog *BuildMessageBox(Dialog *owner, const std::string &message,
         /* the buttons are a group of their own: the arrows move between them */
         b->style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                    (b->isDefault ? BS_DEFPUSHBUTTON : 0);
-        b->rect = Rect{x, height - margin - buttonHeight, buttonWidth, buttonHeight};
-        x += buttonWidth + gap;
         if (b->isDefault)
         {
             d->defaultId = b->id;
         }
         d->controls.push_back(std::move(b));
     }
+    LayoutMessageBox(d);
+    int width = d->rect.width, height = d->rect.height;
 
     /* centred on the owner's client area, or on a screen of 640 x 480 */
     Rect over = owner ? owner->rect : Rect{0, 0, 640, 480};

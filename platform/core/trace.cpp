@@ -8,8 +8,10 @@
 #include "internal.h"
 #include "trace.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -472,9 +474,11 @@ std::string Parameters(HWND to, UINT msg, WPARAM w, LPARAM l)
     case LB_SETTOPINDEX:
         return Number((int)w) + ", " + Number((int)l);
     case WM_SYSCOMMAND:
-        return std::string(w == SC_CLOSE     ? "SC_CLOSE"
-                           : w == SC_KEYMENU ? "SC_KEYMENU"
-                                             : Hex(w)) +
+        return std::string(w == SC_CLOSE      ? "SC_CLOSE"
+                           : w == SC_KEYMENU  ? "SC_KEYMENU"
+                           : w == SC_MINIMIZE ? "SC_MINIMIZE"
+                           : w == SC_RESTORE  ? "SC_RESTORE"
+                                              : Hex(w)) +
                ", " + Number((long long)l);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -1120,7 +1124,7 @@ bool StartTraceFromOptions(const TraceOptions &options, std::string &error)
         file = std::fopen(options.file.c_str(), "w");
         if (!file)
         {
-            error = "cannot write the trace to " + options.file;
+            error = "cannot write the trace to " + options.file + ": " + std::strerror(errno);
             return false;
         }
     }

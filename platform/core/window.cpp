@@ -271,17 +271,22 @@ int IconSize()
     return fe ? fe->IconSize() : 32;
 }
 
-std::string ClipboardAnsi()
+bool ClipboardAnsi(std::string &ansi)
 {
     FrontEnd *fe = S().frontEnd;
-    std::string ansi = text::Utf8ToAnsi(fe ? fe->GetClipboard() : std::string());
+    std::string utf8;
+    if (!fe || !fe->GetClipboard(utf8))
+    {
+        return false;
+    }
+    ansi = text::Utf8ToAnsi(utf8);
     /* A C string ends at its first zero byte. */
     size_t zero = ansi.find('\0');
     if (zero != std::string::npos)
     {
         ansi.resize(zero);
     }
-    return ansi;
+    return true;
 }
 
 void SetClipboardAnsi(const std::string &ansi)

@@ -23,6 +23,40 @@ bool IsOption(const std::string &arg)
     return arg.size() > 1 && arg[0] == '-';
 }
 
+/* A name from the command line as a message quotes it: a long one is cut,
+ * so that the message stays one readable line. */
+std::string Quoted(const std::string &name)
+{
+    const size_t longest = 40;
+    if (name.size() <= longest)
+        return "'" + name + "'";
+    return "'" + name.substr(0, longest) + "...'";
+}
+
+/* Words laid out in lines of at most width columns (a longer word alone on
+ * its line). */
+std::vector<std::string> Wrapped(const std::string &text, size_t width)
+{
+    std::vector<std::string> lines(1);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+            lines.emplace_back();
+        if (!lines.back().empty())
+            lines.back() += ' ';
+        lines.back() += word;
+    }
+    return lines;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<Option> &options, int argc, const char *const *argv)
@@ -55,7 +89,7 @@ CommandLine ParseCommandLine(const std::vector<Option> &options, int argc, const
         if (option == nullptr)
         {
             result.ok = false;
-            result.error = "unknown option '" + name + "'";
+            result.error = "unknown option " + Quoted(name);
             return result;
         }
 
@@ -115,10 +149,19 @@ std::string DescribeOptions(const std::vector<Option> &options)
         forms.push_back(form);
     }
 
+    /* Each help in a column of its own, wrapped within the line. */
+    const size_t column = 2 + widest + 2;
+    const size_t room = kUsageWidth > column + 20 ? kUsageWidth - column : 20;
     std::string text;
     for (size_t i = 0; i < options.size(); ++i)
-        text += "  " + forms[i] + std::string(widest - forms[i].size() + 2, ' ') + options[i].help +
-                "\n";
+    {
+        std::string lead = "  " + forms[i];
+        for (const std::string &line : Wrapped(options[i].help, room))
+        {
+            text += lead + std::string(column - lead.size(), ' ') + line + "\n";
+            lead.clear();
+        }
+    }
     return text;
 }
 

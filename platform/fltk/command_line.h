@@ -8,6 +8,7 @@
 #ifndef FLTK_COMMAND_LINE_H
 #define FLTK_COMMAND_LINE_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +47,11 @@ struct CommandLine
  * that the option refuses). */
 CommandLine ParseCommandLine(const std::vector<Option> &options, int argc, const char *const *argv);
 
-/* The lines of the usage text that list the options. */
+/* The widest line of the usage text, in columns: it fits a terminal of 80. */
+constexpr size_t kUsageWidth = 79;
+
+/* The lines of the usage text that list the options, each help wrapped to
+ * kUsageWidth in a column of its own. */
 std::string DescribeOptions(const std::vector<Option> &options);
 
 } // namespace fltkfe

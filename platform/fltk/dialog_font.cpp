@@ -50,6 +50,14 @@ DialogFont MatchDialogFont(const std::string &face, int points, int dpi)
     return font;
 }
 
+bool HaveDialogFont(std::string &message)
+{
+    if (!MatchDialogFont("sans", 8).file.empty())
+        return true;
+    message = "ranquil: cannot open a window: no font is installed (fontconfig finds none)";
+    return false;
+}
+
 BaseUnits BaseUnitsFrom(double sampleWidth, int fontHeight)
 {
     BaseUnits units;

@@ -40,6 +40,10 @@ int PointsToPixels(int points, int dpi = kLogicalDpi);
  */
 DialogFont MatchDialogFont(const std::string &face, int points, int dpi = kLogicalDpi);
 
+/* Whether fontconfig has a font to draw the dialogs with; if not, sets
+ * message to one line that says so. */
+bool HaveDialogFont(std::string &message);
+
 /* The text whose average width gives the horizontal base unit. */
 constexpr const char *kBaseUnitSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 

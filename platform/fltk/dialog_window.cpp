@@ -244,10 +244,16 @@ int DialogWindow::handle(int event)
 
 void DialogWindow::resize(int x, int y, int w, int h)
 {
-    /* The size is the template's; the window manager may only move it. */
-    (void)w;
-    (void)h;
+    /* The size is the template's; the window manager may only move it. A
+     * client that resized the X window all the same (there may be no window
+     * manager to refuse it) has it put back. */
+    bool resizedByOthers = shown() && (w != this->w() || h != this->h());
     Fl_Double_Window::resize(x, y, this->w(), this->h());
+    if (resizedByOthers)
+    {
+        SetWindowSize(this, this->w(), this->h());
+        redraw();
+    }
     /* The core places owned windows from the owner's client area, so it
      * must hear where the user has moved this one. Every move is told, in
      * order, so that the last one is where the core ends up. */

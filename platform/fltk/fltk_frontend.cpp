@@ -5,6 +5,7 @@
 #include "desktop_dpi.h"
 #include "dialog_window.h"
 #include "fltk_surface.h"
+#include "icon_picture.h"
 #include "text/codepage.h"
 #include "x_desktop.h"
 
@@ -59,11 +60,33 @@ FltkFrontEnd::FltkFrontEnd()
         baseY_ = units.cy;
     }
     doubleClickTime_ = DesktopDoubleClickTime(500);
+    startupId_ = TakeStartupId();
+    SetWindowIcons();
     WatchForDestroyedWindows(WindowLost, this);
     busy_ = std::make_unique<BusyWatch>(DisplayName(), kBusyDelayMs);
 }
 
 FltkFrontEnd::~FltkFrontEnd() = default;
+
+/* The application icon, drawn at each of the desktop's sizes, for every
+ * window: the desktop shows the one that suits its resolution (32 pixels
+ * at 96 dpi, 64 at 192, the larger ones in switchers and docks). */
+void FltkFrontEnd::SetWindowIcons()
+{
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+    for (int side : icon::kDesktopSides)
+    {
+        pixels.push_back(icon::PictureRgba(icon::DrawPicture(side)));
+        if (pixels.back().empty())
+            return;
+        images.push_back(std::make_unique<Fl_RGB_Image>(pixels.back().data(), side, side, 4));
+    }
+    std::vector<const Fl_RGB_Image *> icons;
+    for (const auto &image : images)
+        icons.push_back(image.get());
+    Fl_Window::default_icons(icons.data(), static_cast<int>(icons.size())); /* copied */
+}
 
 bool FltkFrontEnd::WaitForInput()
 {
@@ -115,8 +138,7 @@ void FltkFrontEnd::RemakeLostWindows()
             if (window != gone || !window->shown())
                 continue;
             window->hide();
-            window->show();
-            SetWindowFunctions(window, entry.first->hasMinimizeBox);
+            Show(entry.first, window);
             window->redraw();
             if (entry.first == core::ActiveWindow())
                 FocusWindow(window);
@@ -142,11 +164,14 @@ int FltkFrontEnd::TextHeight() const
     return font_.Metrics().lineHeight;
 }
 
-std::string FltkFrontEnd::GetClipboard()
+bool FltkFrontEnd::GetClipboard(std::string &utf8)
 {
     if (ClipboardIsOurs())
-        return clipboard_;
-    return ReadClipboard(kClipboardTimeoutMs, kClipboardMaxBytes);
+    {
+        utf8 = clipboard_;
+        return true;
+    }
+    return ReadClipboard(utf8, kClipboardTimeoutMs, kClipboardMaxBytes);
 }
 
 void FltkFrontEnd::SetClipboard(const std::string &utf8)
@@ -168,24 +193,28 @@ void FltkFrontEnd::WindowOpened(core::Dialog *dialog)
     if (dialog->owner)
         window->set_non_modal(); /* stays above its owner */
 
-    if (HICON icon = core::ApplicationIcon())
-    {
-        std::vector<unsigned char> rgba = ToRgbaBytes(icon->pixels.data(), icon->pixels.size());
-        if (icon->width > 0 && icon->height > 0 &&
-            rgba.size() >= static_cast<size_t>(icon->width) * icon->height * 4)
-        {
-            Fl_RGB_Image image(rgba.data(), icon->width, icon->height, 4);
-            window->icon(&image); /* the window keeps a copy */
-        }
-    }
-
-    if (dialog->Visible())
-    {
-        window->show();
-        SetWindowFunctions(window.get(), dialog->hasMinimizeBox);
-    }
+    DialogWindow *shown = window.get();
     windows_[dialog] = std::move(window);
+    if (dialog->Visible())
+        Show(dialog, shown);
     access_->WindowOpened(dialog);
+}
+
+/* Shows a window with its hints; the first top-level window shown ends the
+ * desktop's launch of the program. */
+void FltkFrontEnd::Show(core::Dialog *dialog, DialogWindow *window)
+{
+    WindowHints hints;
+    hints.minimize = dialog->hasMinimizeBox;
+    hints.modalDialog = dialog->owner != nullptr;
+    if (!dialog->owner)
+        hints.startupId = startupId_;
+    ShowWithHints(window, hints);
+    if (!hints.startupId.empty())
+    {
+        EndStartup(startupId_);
+        startupId_.clear();
+    }
 }
 
 void FltkFrontEnd::WindowClosed(core::Dialog *dialog)
@@ -205,10 +234,7 @@ void FltkFrontEnd::Repaint(core::Dialog *dialog)
         return;
     DialogWindow *window = it->second.get();
     if (dialog->Visible() && !window->shown())
-    {
-        window->show();
-        SetWindowFunctions(window, dialog->hasMinimizeBox);
-    }
+        Show(dialog, window);
     window->redraw();
 }
 

@@ -50,7 +50,7 @@ class FltkFrontEnd : public core::FrontEnd
     int TextWidth(const std::string &ansi) const override;
     int TextHeight() const override;
 
-    std::string GetClipboard() override;
+    bool GetClipboard(std::string &utf8) override;
     void SetClipboard(const std::string &utf8) override;
     unsigned DoubleClickTime() const override
     {
@@ -90,6 +90,8 @@ class FltkFrontEnd : public core::FrontEnd
 
   private:
     static void WindowLost(Fl_Window *window, void *data);
+    static void SetWindowIcons();
+    void Show(core::Dialog *dialog, DialogWindow *window);
     void RemakeLostWindows();
 
     int dpi_;           /* the desktop's, read once at start */
@@ -98,6 +100,7 @@ class FltkFrontEnd : public core::FrontEnd
     int baseX_ = 7;
     int baseY_ = 13;
     unsigned doubleClickTime_ = 500;
+    std::string startupId_; /* the desktop's launch, until the main window shows */
     std::string clipboard_; /* our last copy, while we own the clipboard */
     bool posted_ = false;
     /* The accessibility bridge: it runs when the desktop asks for it. */

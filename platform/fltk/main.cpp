@@ -12,6 +12,7 @@
 
 #include "command_line.h"
 #include "core/core.h"
+#include "dialog_font.h"
 #include "embedded.h"
 #include "fltk_frontend.h"
 #include "program_names.h"
@@ -20,9 +21,14 @@
 #include "version_block.h"
 #include "x_desktop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,10 +57,40 @@ void PrintUsage(const std::vector<fltkfe::Option> &options)
                 VersionText(u"FileDescription").c_str(), fltkfe::DescribeOptions(options).c_str());
 }
 
+/* Standard output written to its end (a full disk, a closed pipe): the exit
+ * code for what was printed, and a line that says why not. */
+int Printed(int code)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return code;
+    std::fprintf(stderr, "ranquil: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
+/* Standard input, output and error open, on /dev/null where they were
+ * closed: else the first files and connections the program opens would get
+ * their numbers, and whatever is written to standard output or error (the
+ * trace, a message) would go into those. */
+void KeepStandardDescriptorsOpen()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+    {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd)
+        {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    KeepStandardDescriptorsOpen();
     bool help = false;
     bool version = false;
     InstallProgramNames(); /* --trace-filter may name a control */
@@ -104,32 +140,34 @@ int main(int argc, char **argv)
     if (help)
     {
         PrintUsage(options);
-        return 0;
+        return Printed(0);
     }
     if (version)
     {
         std::printf("%s %s\n", VersionText(u"ProductName").c_str(),
                     VersionText(u"ProductVersion").c_str());
-        return 0;
+        return Printed(0);
+    }
+
+    /* The trace file is part of the command line: it is checked first. */
+    std::string message;
+    if (!core::StartTraceFromOptions(trace, message))
+    {
+        std::fprintf(stderr, "ranquil: %s\n", message.c_str());
+        return kUsageError;
     }
 
     /* The desktop's character type, so that the input method composes
      * accented letters and the like. */
     std::setlocale(LC_CTYPE, "");
 
-    std::string message;
-    if (!fltkfe::OpenDesktop(message))
+    if (!fltkfe::OpenDesktop(message) || !fltkfe::HaveDialogFont(message))
     {
         std::fprintf(stderr, "%s\n", message.c_str());
+        core::StopTrace();
         return 1;
     }
     fltkfe::ExitWhenDisplayLost();
-
-    if (!core::StartTraceFromOptions(trace, message))
-    {
-        std::fprintf(stderr, "ranquil: %s\n", message.c_str());
-        return kUsageError;
-    }
 
     fltkfe::FltkFrontEnd frontEnd;
     core::SetFrontEnd(&frontEnd);

@@ -11,9 +11,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace fltkfe
 {
@@ -330,15 +332,15 @@ class ClipboardReader
         return window_;
     }
 
-    std::string Read(unsigned timeoutMs, size_t maxBytes)
+    bool Read(std::string &utf8, unsigned timeoutMs, size_t maxBytes)
     {
         Window owner = XGetSelectionOwner(display_, clipboard_);
         if (owner == None)
-            return std::string();
+            return false;
         /* Pastes typed while an owner kept us waiting in vain do not wait
          * for it again, one after the other. */
         if (owner == unanswering_)
-            return std::string();
+            return false;
         for (Atom target : {utf8_, static_cast<Atom>(XA_STRING)})
         {
             XDeleteProperty(display_, window_, property_);
@@ -348,20 +350,32 @@ class ClipboardReader
             if (!WaitFor(SelectionNotify, target, NowMs() + timeoutMs, event))
             {
                 unanswering_ = owner;
-                return std::string();
+                return false;
             }
             if (event.xselection.property == None)
                 continue; /* the owner has no text of this kind */
             std::string bytes;
-            if (!Take(bytes, maxBytes, timeoutMs, owner))
-                return std::string();
+            bool unanswered = false;
+            if (!Take(bytes, target, maxBytes, timeoutMs, unanswered))
+            {
+                if (unanswered)
+                {
+                    unanswering_ = owner;
+                    return false;
+                }
+                continue; /* not text of this kind, whatever the owner said */
+            }
             if (target == XA_STRING)
-                return Latin1ToUtf8(reinterpret_cast<const unsigned char *>(bytes.data()),
+                utf8 = Latin1ToUtf8(reinterpret_cast<const unsigned char *>(bytes.data()),
                                     bytes.size());
-            CutAtCharacter(bytes);
-            return bytes;
+            else
+            {
+                CutAtCharacter(bytes);
+                utf8 = bytes;
+            }
+            return true;
         }
-        return std::string();
+        return false;
     }
 
     void Forget()
@@ -381,8 +395,9 @@ class ClipboardReader
 
   private:
     /* The property's text, the whole transfer read to its end (an
-     * incremental one too) and at most maxBytes of it kept. */
-    bool Take(std::string &out, size_t maxBytes, unsigned timeoutMs, Window owner)
+     * incremental one too) and at most maxBytes of it kept; false when it is
+     * not of the type asked for, or a piece never came (unanswered). */
+    bool Take(std::string &out, Atom type, size_t maxBytes, unsigned timeoutMs, bool &unanswered)
     {
         /* What changed our property so far was the owner's answer itself. */
         XEvent stale;
@@ -390,7 +405,7 @@ class ClipboardReader
         {
         }
         bool incremental = false;
-        if (!ReadProperty(out, maxBytes, incremental))
+        if (!ReadProperty(out, type, maxBytes, incremental))
             return false;
         if (!incremental)
             return true;
@@ -403,21 +418,24 @@ class ClipboardReader
             XEvent event;
             if (!WaitFor(PropertyNotify, None, NowMs() + timeoutMs, event))
             {
-                unanswering_ = owner;
+                unanswered = true;
                 return false;
             }
             std::string piece;
             bool again = false;
-            if (!ReadProperty(piece, maxBytes - std::min(maxBytes, out.size()), again))
-                return false;
+            bool ok = ReadProperty(piece, type, maxBytes - std::min(maxBytes, out.size()), again);
             if (lastLength_ == 0)
-                return true;
+                return ok;
+            if (!ok)
+                return false; /* the rest comes late, and is let go */
             out += piece;
         }
     }
 
-    /* Reads up to maxBytes of the property and deletes it. */
-    bool ReadProperty(std::string &out, size_t maxBytes, bool &incremental)
+    /* Reads up to maxBytes of the property and deletes it; false unless it
+     * holds 8-bit text of the type asked for, or starts an incremental
+     * transfer. */
+    bool ReadProperty(std::string &out, Atom wanted, size_t maxBytes, bool &incremental)
     {
         Atom type = None;
         int format = 0;
@@ -428,7 +446,7 @@ class ClipboardReader
                                         AnyPropertyType, &type, &format, &count, &after, &data);
         XDeleteProperty(display_, window_, property_);
         XFlush(display_);
-        bool ok = status == Success && (format == 8 || type == incr_);
+        bool ok = status == Success && (type == incr_ || (format == 8 && type == wanted));
         incremental = ok && type == incr_;
         lastLength_ = count + after;
         if (ok && !incremental && data)
@@ -473,11 +491,11 @@ ClipboardReader *clipboardReader = nullptr;
 
 } // namespace
 
-std::string ReadClipboard(unsigned timeoutMs, size_t maxBytes)
+bool ReadClipboard(std::string &utf8, unsigned timeoutMs, size_t maxBytes)
 {
     if (!clipboardReader)
         clipboardReader = new ClipboardReader(fl_display);
-    return clipboardReader->Read(timeoutMs, maxBytes);
+    return clipboardReader->Read(utf8, timeoutMs, maxBytes);
 }
 
 void ForgetUnansweredClipboard()
@@ -490,6 +508,20 @@ void ForgetUnansweredClipboard()
 static int FilterEvent(void *event, void *)
 {
     const XEvent &e = *static_cast<const XEvent *>(event);
+    /* The window manager's ping, answered whenever the event loop runs: a
+     * program that does not answer is busy or hung. */
+    if (e.type == ClientMessage && e.xclient.format == 32 &&
+        e.xclient.message_type == XInternAtom(fl_display, "WM_PROTOCOLS", False) &&
+        static_cast<Atom>(e.xclient.data.l[0]) == XInternAtom(fl_display, "_NET_WM_PING", False))
+    {
+        XEvent pong = e;
+        Window root = RootWindow(fl_display, fl_screen);
+        pong.xclient.window = root;
+        XSendEvent(fl_display, root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &pong);
+        XFlush(fl_display);
+        return 1;
+    }
     if (clipboardReader && e.xany.window == clipboardReader->Handle())
     {
         clipboardReader->Late(e);
@@ -574,10 +606,17 @@ void FocusWindow(Fl_Window *window)
     XFlush(fl_display);
 }
 
-void SetWindowFunctions(Fl_Window *window, bool minimize)
+void SetWindowSize(Fl_Window *window, int width, int height)
 {
-    if (!window || !window->shown())
+    if (!window || !window->shown() || width <= 0 || height <= 0)
         return;
+    XResizeWindow(fl_display, fl_xid(window), static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    XFlush(fl_display);
+}
+
+static void SetWindowFunctions(Window xid, bool minimize)
+{
     /* The Motif window manager hints, which window managers still read:
      * flags, functions, decorations, input mode, status. */
     const long hintFunctions = 1, hintDecorations = 2;
@@ -592,8 +631,87 @@ void SetWindowFunctions(Fl_Window *window, bool minimize)
         hints[2] |= decorationMinimize;
     }
     Atom property = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(fl_display, fl_xid(window), property, property, 32, PropModeReplace,
+    XChangeProperty(fl_display, xid, property, property, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(hints), 5);
+}
+
+static void SetAtoms(Window xid, const char *property, std::initializer_list<const char *> names)
+{
+    std::vector<Atom> atoms;
+    for (const char *name : names)
+        atoms.push_back(XInternAtom(fl_display, name, False));
+    XChangeProperty(fl_display, xid, XInternAtom(fl_display, property, False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char *>(atoms.data()),
+                    static_cast<int>(atoms.size()));
+}
+
+void ShowWithHints(Fl_Window *window, const WindowHints &hints)
+{
+    XGrabServer(fl_display);
+    window->show();
+    Window xid = fl_xid(window);
+    SetWindowFunctions(xid, hints.minimize);
+    Atom protocols[] = {XInternAtom(fl_display, "WM_DELETE_WINDOW", False),
+                        XInternAtom(fl_display, "_NET_WM_PING", False)};
+    XSetWMProtocols(fl_display, xid, protocols, 2);
+    if (hints.modalDialog)
+    {
+        SetAtoms(xid, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DIALOG"});
+        SetAtoms(xid, "_NET_WM_STATE", {"_NET_WM_STATE_MODAL"});
+    }
+    if (!hints.startupId.empty())
+        XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_STARTUP_ID", False),
+                        XInternAtom(fl_display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(hints.startupId.data()),
+                        static_cast<int>(hints.startupId.size()));
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
+}
+
+std::string TakeStartupId()
+{
+    const char *id = std::getenv("DESKTOP_STARTUP_ID");
+    std::string taken = id ? id : "";
+    unsetenv("DESKTOP_STARTUP_ID");
+    return taken;
+}
+
+void EndStartup(const std::string &startupId)
+{
+    if (startupId.empty())
+        return;
+    /* The message, its value quoted, goes to the root window in pieces of
+     * 20 bytes, the first of one type and the rest of another, its zero
+     * byte included; they are sent from a window of ours. */
+    std::string message = "remove: ID=\"";
+    for (char c : startupId)
+    {
+        if (c == '"' || c == '\\')
+            message += '\\';
+        message += c;
+    }
+    message += '"';
+    message += '\0';
+    Window root = RootWindow(fl_display, fl_screen);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    Window sender = XCreateWindow(fl_display, root, -100, -100, 1, 1, 0, CopyFromParent, InputOnly,
+                                  CopyFromParent, CWOverrideRedirect, &attributes);
+    Atom first = XInternAtom(fl_display, "_NET_STARTUP_INFO_BEGIN", False);
+    Atom more = XInternAtom(fl_display, "_NET_STARTUP_INFO", False);
+    for (size_t at = 0; at < message.size(); at += 20)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = sender;
+        event.xclient.message_type = at == 0 ? first : more;
+        event.xclient.format = 8;
+        std::memcpy(event.xclient.data.b, message.data() + at,
+                    std::min<size_t>(20, message.size() - at));
+        XSendEvent(fl_display, root, False, PropertyChangeMask, &event);
+    }
+    XDestroyWindow(fl_display, sender);
+    XFlush(fl_display);
 }
 
 } // namespace fltkfe

@@ -69,12 +69,13 @@ bool ClipboardIsOurs();
  * and each piece of an incremental transfer) is awaited at most timeoutMs;
  * no other event is handled meanwhile: those stay queued for the toolkit. A
  * transfer is read to its end, so that its owner is never left waiting, and
- * at most maxBytes of it kept (cut at a whole character). Empty when the
- * clipboard is empty, holds no text, or its owner does not answer; an owner
- * that did not answer is not asked again (each such paste would wait anew)
- * until ForgetUnansweredClipboard.
+ * at most maxBytes of it kept (cut at a whole character). Only an answer of
+ * the kind of text asked for is taken. False when the clipboard has no
+ * owner, holds no text, answers with something else, or its owner does not
+ * answer; an owner that did not answer is not asked again (each such paste
+ * would wait anew) until ForgetUnansweredClipboard.
  */
-std::string ReadClipboard(unsigned timeoutMs, size_t maxBytes);
+bool ReadClipboard(std::string &utf8, unsigned timeoutMs, size_t maxBytes);
 
 /* The program has waited for the user's next input: a paste from now on
  * asks an owner that did not answer once more. */
@@ -95,11 +96,38 @@ std::string DisplayName();
 unsigned long XWindowOf(Fl_Window *window);
 unsigned long BackBufferOf(Fl_Window *window);
 
+/* What the window manager is told of a window, before it can first read it. */
+struct WindowHints
+{
+    /* The functions the window offers: moving and closing always,
+     * minimizing when asked; never resizing or maximizing. */
+    bool minimize = false;
+    /* A modal dialog of another window (the About box, a question). */
+    bool modalDialog = false;
+    /* The desktop's launch that this window ends (DESKTOP_STARTUP_ID), or empty. */
+    std::string startupId;
+};
+
 /*
- * Tells the window manager which functions a shown window offers: moving
- * and closing always, minimizing when asked; never resizing or maximizing.
+ * Shows a window (or shows it again) with its hints in place: the functions
+ * it offers, its type and modal state, its startup identifier, and the ping
+ * by which the window manager tells whether the program still answers (the
+ * event loop answers it, FilterEvent). The server is held meanwhile, so that
+ * the window manager reads the hints when it takes the window on.
  */
-void SetWindowFunctions(Fl_Window *window, bool minimize);
+void ShowWithHints(Fl_Window *window, const WindowHints &hints);
+
+/* The desktop's launch identifier given to the program, taken out of the
+ * environment (so that nothing started from here claims it); empty if none. */
+std::string TakeStartupId();
+
+/* Tells the desktop that the launch of this identifier is complete, its
+ * window shown: the launch feedback (a busy pointer, a pending task) ends. */
+void EndStartup(const std::string &startupId);
+
+/* Gives a shown window's X window this size again, which another client
+ * changed under the toolkit. */
+void SetWindowSize(Fl_Window *window, int width, int height);
 
 /*
  * Gives a shown window the keyboard focus: through the window manager when

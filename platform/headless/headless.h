@@ -57,13 +57,15 @@ class HeadlessFrontEnd : public core::FrontEnd
     {
         return 13;
     }
-    std::string GetClipboard() override
+    bool GetClipboard(std::string &utf8) override
     {
-        return clipboard;
+        utf8 = clipboard;
+        return clipboardHasText;
     }
     void SetClipboard(const std::string &utf8) override
     {
         clipboard = utf8;
+        clipboardHasText = true;
     }
     void WindowOpened(core::Dialog *window) override
     {
@@ -79,6 +81,7 @@ class HeadlessFrontEnd : public core::FrontEnd
     }
 
     std::string clipboard;           /* UTF-8 */
+    bool clipboardHasText = false;   /* nothing is on the clipboard at first */
     std::vector<std::string> opened; /* captions, in order */
     std::vector<std::string> closed;
     std::map<std::string, int> repaints; /* by caption */
@@ -124,7 +127,7 @@ class Driver
     void Close();
     void PutClipboard(const std::string &utf8)
     {
-        frontEnd_.clipboard = utf8;
+        frontEnd_.SetClipboard(utf8);
     }
 
     /* What a user sees. */

@@ -6,6 +6,7 @@
 #include "headless.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -622,7 +623,8 @@ std::string OneLine(const std::string &text)
 }
 
 /* One line of the file, without its line break; a line longer than
- * kMaxLineBytes is kept only in part, and the rest of it skipped. */
+ * kMaxLineBytes is read no further (it may never end): tooLong, and its
+ * start kept. */
 bool ReadLine(std::istream &in, std::string &line, bool &tooLong)
 {
     line.clear();
@@ -636,14 +638,12 @@ bool ReadLine(std::istream &in, std::string &line, bool &tooLong)
         {
             return true;
         }
-        if (line.size() < kMaxLineBytes)
-        {
-            line += static_cast<char>(c);
-        }
-        else
+        if (line.size() == kMaxLineBytes)
         {
             tooLong = true;
+            return true;
         }
+        line += static_cast<char>(c);
     }
     return any;
 }
@@ -652,6 +652,12 @@ bool ReadLine(std::istream &in, std::string &line, bool &tooLong)
 
 int RunScenario(const std::string &path, std::ostream &out)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+    {
+        out << path << ": cannot be read: it is a folder\n";
+        return 2;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
     {

@@ -119,7 +119,10 @@ typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_NEXTDLGCTL 0x0028
 
 /* System commands */
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
 #define SC_KEYMENU 0xF100
 
 /* Dialog manager messages and the answers to WM_GETDLGCODE */

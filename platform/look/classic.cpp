@@ -1,6 +1,8 @@
 #include "classic.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace look
@@ -69,14 +71,16 @@ void DrawEtchedFrame(const Look &g, const Rect &r)
     VerticalLine(g, Right(r) - t, r.y, Bottom(r) - 1, p.highlight);
 }
 
-void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour)
+void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour, int originX, int originY)
 {
     if (IsEmpty(r))
         return;
-    /* Dots of half a step, on every other place of the screen's own grid of
-     * them, so that neighbouring marks line up. */
+    /* Dots of half a step, on the odd places of a grid of them that starts
+     * at the control's corner, as a pattern aligned to the control's own
+     * window puts them. */
     int dot = std::max(1, g.sizes.focusDotStep / 2);
-    auto lit = [dot](int x, int y) { return ((x / dot + y / dot) & 1) == 0; };
+    auto cell = [dot](int d) { return d >= 0 ? d / dot : -((-d + dot - 1) / dot); };
+    auto lit = [&](int x, int y) { return ((cell(x - originX) + cell(y - originY)) & 1) != 0; };
     auto point = [&](int x, int y) { g.surface.Fill(Rect{x, y, 1, 1}, colour); };
     for (int i = 0; i < dot; ++i)
     {
@@ -179,8 +183,9 @@ static void DrawLabelOnce(const Look &g, int x, int y, const std::string &text,
         int before = g.surface.Measure(run.substr(0, static_cast<size_t>(mnemonic.offset)));
         int width = g.surface.Measure(
             run.substr(static_cast<size_t>(mnemonic.offset), static_cast<size_t>(mnemonic.length)));
+        /* Under the character's ink: its advance less the gap after it. */
         int x0 = x + before;
-        int x1 = x + before + width - 1;
+        int x1 = x + before + width - 1 - g.sizes.line;
         if (x1 >= x0)
             HorizontalLine(g, x0, x1, baseline + 1, colour);
     }
@@ -213,7 +218,7 @@ void DrawPushButton(const Look &g, const Rect &r, std::string_view label, const 
     bool framed = s.isDefault || s.pressed;
     if (framed)
     {
-        DrawRectOutline(g, r, p.darkShadow);
+        DrawRectOutline(g, r, p.windowFrame);
         inner = Inset(r, z.line);
     }
     g.surface.Fill(inner, p.face);
@@ -231,7 +236,7 @@ void DrawPushButton(const Look &g, const Rect &r, std::string_view label, const 
     }
 
     if (s.focused)
-        DrawFocusRect(g, Inset(r, z.edge + z.line + (framed ? z.line : 0)), p.buttonText);
+        DrawFocusRect(g, Inset(r, z.edge + z.line), Inverse(p.face), r.x, r.y);
 }
 
 void DrawGroupBox(const Look &g, const Rect &r, std::string_view label, bool enabled,
@@ -239,7 +244,7 @@ void DrawGroupBox(const Look &g, const Rect &r, std::string_view label, bool ena
 {
     const Sizes &z = g.sizes;
     int lineHeight = g.font.lineHeight;
-    int top = r.y + lineHeight / 2;
+    int top = r.y + lineHeight / 2 - z.line;
     DrawEtchedFrame(g, Rect{r.x, top, r.width, Bottom(r) - top});
     if (StripMnemonic(label).empty())
         return;
@@ -253,13 +258,57 @@ void DrawGroupBox(const Look &g, const Rect &r, std::string_view label, bool ena
     DrawLabel(g, tx, r.y, label, textColour, enabled);
 }
 
-/* Draws a picture of letter rows, rasterized once for its colours and size. */
-static void DrawPicture(const Look &g, int x, int y, const char *const *rows, int count,
-                        const std::vector<Shade> &shades)
+/* Draws a picture at x, y: made once for its name, size and colours. */
+static void DrawPicture(const Look &g, int x, int y, const char *name, int width, int height,
+                        const std::vector<Shade> &shades, const std::function<Image()> &draw)
 {
-    const Image &image = g.pictures.Get(rows, count, shades, g.sizes.pictureScale);
+    const Image &image = g.pictures.Get(name, width, height, shades, draw);
     if (image.width > 0 && image.height > 0)
         g.surface.DrawImage(x, y, image.width, image.height, image.pixels.data());
+}
+
+/* A picture of size width x height drawn from a shape: colourAt gives the
+ * colour (or 0 for none) at a point of the design, whose whole is
+ * designWidth x designHeight units. Each pixel is the colour at its centre;
+ * smooth pictures (icons) average a grid of samples instead. */
+static Image FromShape(int width, int height, double designWidth, double designHeight, bool smooth,
+                       const std::function<uint32_t(double, double)> &colourAt)
+{
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, 0);
+    const int n = smooth ? 4 : 1;
+    double sx = designWidth / width, sy = designHeight / height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            unsigned a = 0, r = 0, gr = 0, b = 0;
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                {
+                    uint32_t c = colourAt((x + (i + 0.5) / n) * sx, (y + (j + 0.5) / n) * sy);
+                    if (c >> 24)
+                    {
+                        a += 255;
+                        r += (c >> 16) & 0xFF;
+                        gr += (c >> 8) & 0xFF;
+                        b += c & 0xFF;
+                    }
+                }
+            if (a == 0)
+                continue;
+            unsigned k = a / 255; /* samples covered */
+            unsigned alpha = a / static_cast<unsigned>(n * n);
+            image.pixels[static_cast<size_t>(y) * width + x] =
+                (alpha << 24) | ((r / k) << 16) | ((gr / k) << 8) | (b / k);
+        }
+    return image;
+}
+
+COLORREF Inverse(COLORREF colour)
+{
+    return RGB(255 - GetRValue(colour), 255 - GetGValue(colour), 255 - GetBValue(colour));
 }
 
 static void DrawMarkLabel(const Look &g, const Rect &r, std::string_view label, const CheckState &s,
@@ -278,10 +327,16 @@ static void DrawMarkLabel(const Look &g, const Rect &r, std::string_view label, 
         DrawLabel(g, tx, ty, label, textColour, s.enabled);
     }
     if (s.focused)
-        DrawFocusRect(g, Rect{tx - z.line, ty, width + 2 * z.line, lineHeight + z.line},
-                      textColour);
+    {
+        /* Around the text, two pixels above and below it, within the control. */
+        ClipScope clip(g.surface, r);
+        DrawFocusRect(
+            g, Rect{tx - z.line, ty - 2 * z.line, width + 2 * z.line, lineHeight + 4 * z.line},
+            Inverse(textBack), r.x, r.y);
+    }
 }
 
+/* The classic pictures at their own size; other sizes are drawn from shapes. */
 static const char *const kRadioCircle[] = {
     "....SSSS....", "..SSDDDDSS..", ".SDDWWWWDDH.", ".SDWWWWWWLH.", "SDWWWWWWWWLH", "SDWWWWWWWWLH",
     "SDWWWWWWWWLH", "SDWWWWWWWWLH", ".SDWWWWWWLH.", ".HLLWWWWLLH.", "..HHLLLLHH..", "....HHHH....",
@@ -291,24 +346,63 @@ static const char *const kRadioDot[] = {
     ".....XX.....", "....XXXX....", "....XXXX....", ".....XX.....",
 };
 static const char *const kTick[] = {
-    "......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X....",
+    "......X", ".....XX", "....XXX", "X..XXX.", "XXXXX..", "XXXX...", ".XX....",
 };
-constexpr int kRadioRows = 12;
-constexpr int kTickRows = 7;
+constexpr int kRadioSize = 12;
+constexpr int kTickSize = 7;
+
+/* Where the mark of a radio button or a check box stands in its rectangle:
+ * centred on the height, a pixel up. */
+static int MarkTop(const Look &g, const Rect &r)
+{
+    return std::max(r.y, r.y + (r.height - g.sizes.markSize) / 2 - g.sizes.line);
+}
 
 void DrawRadioButton(const Look &g, const Rect &r, std::string_view label, const CheckState &s,
                      COLORREF background, COLORREF textBack, COLORREF textColour)
 {
     const Palette &p = g.palette;
+    const int d = g.sizes.radioSize;
+    const double t = g.sizes.line;
     g.surface.Fill(r, background);
-    int mx = r.x;
-    int my = r.y + (r.height - kRadioRows * g.sizes.pictureScale) / 2;
+    int mx = r.x + g.sizes.line;
+    int my = MarkTop(g, r) + g.sizes.line;
     COLORREF inside = (s.enabled && !s.pressed) ? p.window : p.face;
-    DrawPicture(
-        g, mx, my, kRadioCircle, kRadioRows,
-        {{'S', p.shadow}, {'D', p.darkShadow}, {'H', p.highlight}, {'L', p.light}, {'W', inside}});
+    std::vector<Shade> ring{
+        {'S', p.shadow}, {'D', p.darkShadow}, {'H', p.highlight}, {'L', p.light}, {'W', inside}};
+    DrawPicture(g, mx, my, "radio", d, d, ring, [&] {
+        if (d == kRadioSize)
+            return FromRows(kRadioCircle, kRadioSize, ring);
+        /* Two rings a line wide, shaded top-left and lit bottom-right. */
+        return FromShape(d, d, d, d, false, [&](double x, double y) -> uint32_t {
+            double dx = x - d / 2.0, dy = y - d / 2.0;
+            double radius = std::sqrt(dx * dx + dy * dy);
+            bool lit = dx + dy >= 0;
+            if (radius >= d / 2.0)
+                return 0;
+            if (radius >= d / 2.0 - t)
+                return Opaque(lit ? p.highlight : p.shadow);
+            if (radius >= d / 2.0 - 2 * t)
+                return Opaque(lit ? p.light : p.darkShadow);
+            return Opaque(inside);
+        });
+    });
     if (s.checked)
-        DrawPicture(g, mx, my, kRadioDot, 8, {{'X', s.enabled ? p.windowText : p.grayText}});
+    {
+        std::vector<Shade> dot{{'X', s.enabled ? p.windowText : p.grayText}};
+        /* A dot a third of the circle across, as even or odd as the circle. */
+        int across = static_cast<int>(std::lround(d / 3.0));
+        if ((d - across) % 2)
+            ++across;
+        DrawPicture(g, mx, my, "radio dot", d, d, dot, [&] {
+            if (d == kRadioSize)
+                return FromRows(kRadioDot, 8, dot);
+            return FromShape(d, d, d, d, false, [&](double x, double y) -> uint32_t {
+                double dx = x - d / 2.0, dy = y - d / 2.0;
+                return dx * dx + dy * dy < across * across / 4.0 ? Opaque(dot[0].colour) : 0;
+            });
+        });
+    }
     DrawMarkLabel(g, r, label, s, textBack, textColour);
 }
 
@@ -318,14 +412,26 @@ void DrawCheckBox(const Look &g, const Rect &r, std::string_view label, const Ch
     const Palette &p = g.palette;
     const Sizes &z = g.sizes;
     g.surface.Fill(r, background);
-    Rect box{r.x, r.y + (r.height - z.markSize) / 2, z.markSize, z.markSize};
+    Rect box{r.x, MarkTop(g, r), z.markSize, z.markSize};
     DrawSunkenEdge(g, box);
     g.surface.Fill(Inset(box, z.edge), (s.enabled && !s.pressed) ? p.window : p.face);
     if (s.checked)
     {
-        int inset = (z.markSize - kTickRows * z.pictureScale) / 2;
-        DrawPicture(g, box.x + inset, box.y + inset, kTick, kTickRows,
-                    {{'X', s.enabled ? p.windowText : p.grayText}});
+        std::vector<Shade> ink{{'X', s.enabled ? p.windowText : p.grayText}};
+        int side = std::max(1, static_cast<int>(std::lround(kTickSize * z.scale)));
+        int inset = (z.markSize - side) / 2;
+        DrawPicture(g, box.x + inset, box.y + inset, "tick", side, side, ink, [&] {
+            if (side == kTickSize)
+                return FromRows(kTick, kTickSize, ink);
+            /* A stroke three units high: down to the third column, then up
+             * to the top right corner. */
+            return FromShape(side, side, kTickSize, kTickSize, false,
+                             [&](double x, double y) -> uint32_t {
+                                 double u = x - 0.5, v = y - 0.5;
+                                 double top = std::min(3 + u, 6 - u);
+                                 return v >= top - 0.5 && v < top + 2.5 ? Opaque(ink[0].colour) : 0;
+                             });
+        });
     }
     DrawMarkLabel(g, r, label, s, textBack, textColour);
 }
@@ -445,12 +551,14 @@ void DrawEditText(const Look &g, const Rect &textRect, const EditState &s, COLOR
         int cx = xAt(s.caret);
         if (cx >= Right(textRect))
             cx = Right(textRect) - g.sizes.line;
-        VerticalLine(g, cx, textRect.y, textRect.y + lineHeight - 1, p.windowText);
+        /* A line's height, from a pixel below the text's top. */
+        int top = textRect.y + g.sizes.line;
+        VerticalLine(g, cx, top, top + lineHeight - 1, p.windowText);
     }
 }
 
 void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool selected,
-                  bool focusMark, COLORREF background, COLORREF textColour)
+                  bool focusMark, COLORREF background, COLORREF textColour, int listTop)
 {
     const Palette &p = g.palette;
     g.surface.Fill(row, selected ? p.selection : background);
@@ -461,7 +569,7 @@ void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool se
                            selected ? p.selectionText : textColour);
     }
     if (focusMark)
-        DrawFocusRect(g, row, selected ? p.selectionText : textColour);
+        DrawFocusRect(g, row, Inverse(selected ? p.selection : background), row.x, listTop);
 }
 
 /* Breaks a label into the lines that fit a width, at spaces where possible;
@@ -518,6 +626,54 @@ void DrawStaticText(const Look &g, const Rect &r, std::string_view label, int al
     }
 }
 
+constexpr int kIconSize = 32;
+
+/* The question icon's design, 32 units square: a balloon (an ellipse and
+ * its tail towards the bottom left) with a one-unit outline, and a question
+ * mark (an arc, a stroke down to the stem, the stem and the dot). */
+static bool InBalloon(double x, double y)
+{
+    double ex = (x - 16) / 16, ey = (y - 11) / 11;
+    if (ex * ex + ey * ey <= 1)
+        return true;
+    /* The tail: a triangle (8, 20), (14, 20), (3, 28). */
+    auto side = [](double ax, double ay, double bx, double by, double px, double py) {
+        return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    };
+    double a = side(8, 20, 14, 20, x, y), b = side(14, 20, 3, 28, x, y),
+           c = side(3, 28, 8, 20, x, y);
+    return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
+}
+
+static bool InQuestionMark(double x, double y)
+{
+    double dx = x - 16, dy = y - 8.5;
+    double radius = std::sqrt(dx * dx + dy * dy);
+    if (radius >= 3.5 && radius <= 6.5 && (y <= 7 || (x > 16 && y <= 9)))
+        return true;
+    /* From the arc's right end down to the stem, three units wide. */
+    double sx = 16.5 - 20.5, sy = 13 - 8.5;
+    double k =
+        std::max(0.0, std::min(1.0, ((x - 20.5) * sx + (y - 8.5) * sy) / (sx * sx + sy * sy)));
+    double ox = x - (20.5 + k * sx), oy = y - (8.5 + k * sy);
+    if (ox * ox + oy * oy <= 1.6 * 1.6)
+        return true;
+    return (x >= 15 && x < 18 && y >= 12.5 && y < 15) || (x >= 15 && x < 18 && y >= 16 && y < 19);
+}
+
+static uint32_t QuestionAt(double x, double y, const std::vector<Shade> &shades)
+{
+    if (InQuestionMark(x, y))
+        return Opaque(shades[2].colour);
+    if (!InBalloon(x, y))
+        return 0;
+    for (double ox : {-1.0, 0.0, 1.0})
+        for (double oy : {-1.0, 0.0, 1.0})
+            if (!InBalloon(x + ox, y + oy))
+                return Opaque(shades[0].colour);
+    return Opaque(shades[1].colour);
+}
+
 void DrawQuestionIcon(const Look &g, int x, int y)
 {
     /* A white speech balloon with a dark outline and a blue question mark. */
@@ -549,8 +705,24 @@ void DrawQuestionIcon(const Look &g, int x, int y)
         "...............BBB..............", "...............BBB..............",
         "...............BBB..............",
     };
-    DrawPicture(g, x, y, balloon, 28, {{'K', RGB(0, 0, 0)}, {'W', RGB(255, 255, 255)}});
-    DrawPicture(g, x, y, mark, 19, {{'B', RGB(0, 0, 255)}});
+    const std::vector<Shade> shades{
+        {'K', RGB(0, 0, 0)}, {'W', RGB(255, 255, 255)}, {'B', RGB(0, 0, 255)}};
+    const int side = g.sizes.iconSize;
+    DrawPicture(g, x, y, "question", side, side, shades, [&] {
+        if (side == kIconSize)
+        {
+            Image image = FromRows(balloon, 28, shades);
+            Image ink = FromRows(mark, 19, shades);
+            image.height = kIconSize;
+            image.pixels.resize(static_cast<size_t>(kIconSize) * kIconSize, 0);
+            for (size_t k = 0; k < ink.pixels.size(); ++k)
+                if (ink.pixels[k])
+                    image.pixels[k] = ink.pixels[k];
+            return image;
+        }
+        return FromShape(side, side, kIconSize, kIconSize, true,
+                         [&](double px, double py) { return QuestionAt(px, py, shades); });
+    });
 }
 
 void DrawMenuBarItem(const Look &g, const Rect &r, std::string_view label, bool highlighted,
@@ -558,14 +730,11 @@ void DrawMenuBarItem(const Look &g, const Rect &r, std::string_view label, bool 
 {
     const Palette &p = g.palette;
     g.surface.Fill(r, p.menu);
-    int shift = 0;
     if (highlighted)
-    {
         DrawFrame(g, r, p.shadow, p.highlight);
-        shift = g.sizes.line;
-    }
-    int tx = r.x + (r.width - LabelWidth(g, label)) / 2 + shift;
-    int ty = r.y + (r.height - g.font.lineHeight) / 2 + shift;
+    /* The text stays where it is, open or not. */
+    int tx = r.x + (r.width - LabelWidth(g, label)) / 2;
+    int ty = r.y + (r.height - g.font.lineHeight) / 2;
     DrawLabel(g, tx, ty, label, p.menuText, enabled);
 }
 
@@ -586,7 +755,7 @@ void DrawPopupItem(const Look &g, const Rect &r, std::string_view label, bool se
     if (separator)
     {
         g.surface.Fill(r, p.menu);
-        int y = r.y + r.height / 2 - d;
+        int y = r.y + r.height / 2;
         HorizontalLine(g, r.x + d, Right(r) - 1 - d, y, p.shadow);
         HorizontalLine(g, r.x + d, Right(r) - 1 - d, y + d, p.highlight);
         return;
@@ -612,37 +781,70 @@ void DrawPopupItem(const Look &g, const Rect &r, std::string_view label, bool se
         DrawLabel(g, rightX, ty, right, colour, enabled);
 }
 
-void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
+/* A caption's box: raised, its glyph (drawn by glyph at an offset, in a
+ * colour) black, or embossed in the highlight and the shadow when greyed. */
+template <typename Glyph>
+static void DrawCaptionButton(const Look &g, const Rect &r, bool enabled, const Glyph &glyph)
 {
     if (IsEmpty(r))
         return;
     const Palette &p = g.palette;
     g.surface.Fill(r, p.face);
     DrawRaisedEdge(g, r);
-    /* A cross of two strokes, two pixels thick (scaled), in the middle. */
     int t = g.sizes.line;
-    int size = std::min(r.width, r.height) - 2 * (g.sizes.edge + 2 * t);
-    size -= size % t;
-    if (size < 2 * t)
-        return;
-    int x0 = r.x + (r.width - size) / 2;
-    int y0 = r.y + (r.height - size) / 2;
-    auto cross = [&](int dx, int dy, COLORREF colour) {
-        for (int i = 0; i < size; i += t)
-        {
-            g.surface.Fill(Rect{x0 + dx + i, y0 + dy + i, 2 * t, t}, colour);
-            g.surface.Fill(Rect{x0 + dx + size - 2 * t - i, y0 + dy + i, 2 * t, t}, colour);
-        }
-    };
     if (enabled)
     {
-        cross(0, 0, p.buttonText);
+        glyph(0, 0, p.buttonText);
     }
     else
     {
-        cross(t, t, p.highlight);
-        cross(0, 0, p.shadow);
+        glyph(t, t, p.highlight);
+        glyph(0, 0, p.shadow);
     }
+}
+
+void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
+{
+    /* A cross of two strokes two units thick, 8 x 7 units at the classic
+     * size: a pixel is ink where its centre lies on a stroke. */
+    double scale = g.sizes.scale;
+    int width = static_cast<int>(std::lround(8 * scale));
+    int height = static_cast<int>(std::lround(7 * scale));
+    int x0 = r.x + (r.width - width) / 2;
+    int y0 = r.y + (r.height - height) / 2;
+    DrawCaptionButton(g, r, enabled, [&](int dx, int dy, COLORREF colour) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                /* In pixels, so that the two strokes mirror each other exactly. */
+                double u = x + 0.5, v = y + 0.5;
+                if ((u - v >= 0 && u - v < 2 * scale) || (u + v > 6 * scale && u + v <= 8 * scale))
+                    g.surface.Fill(Rect{x0 + dx + x, y0 + dy + y, 1, 1}, colour);
+            }
+    });
+}
+
+void DrawCaptionBox(const Look &g, const Rect &r, CaptionBox box, bool enabled)
+{
+    /* The glyph stands in the button's face inside its edge, in lines of
+     * the look: a bar 6 lines wide and 2 high on the bottom, or a window
+     * 9 lines square whose top (its caption) is 2 lines thick. */
+    int t = g.sizes.line;
+    Rect face = Inset(r, g.sizes.edge);
+    DrawCaptionButton(g, r, enabled, [&](int dx, int dy, COLORREF colour) {
+        if (box == CaptionBox::Minimize)
+        {
+            int x = face.x + (face.width - 6 * t) / 2 - t;
+            int y = Bottom(face) - 3 * t;
+            g.surface.Fill(Rect{x + dx, y + dy, 6 * t, 2 * t}, colour);
+            return;
+        }
+        int size = std::min(9 * t, std::min(face.width, face.height) - t);
+        int x = face.x + (face.width - size) / 2;
+        int y = face.y + (face.height - size) / 2;
+        DrawFrame(g, Rect{x + dx, y + dy, size, size}, colour, colour);
+        g.surface.Fill(Rect{x + dx, y + dy + t, size, t}, colour);
+    });
 }
 
 } // namespace look

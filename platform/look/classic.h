@@ -53,9 +53,12 @@ void DrawRaisedEdge(const Look &g, const Rect &r);
 void DrawSunkenEdge(const Look &g, const Rect &r);
 void DrawEtchedFrame(const Look &g, const Rect &r);
 
-/* A dotted rectangle, every other pixel in step with the pixel grid: the
- * keyboard focus mark. */
-void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour);
+/* A dotted rectangle, every other pixel, in step with a grid that starts at
+ * the control's own corner (originX, originY): the keyboard focus mark. The
+ * platform inverts what lies under it; callers pass the inverse of the
+ * background that it stands on (Inverse). */
+void DrawFocusRect(const Look &g, const Rect &r, COLORREF colour, int originX, int originY);
+COLORREF Inverse(COLORREF colour);
 
 /* A label's text with its "&" marks removed ("&&" stays one "&"). */
 std::string StripMnemonic(std::string_view label);
@@ -144,9 +147,9 @@ void DrawEditText(const Look &g, const Rect &textRect, const EditState &s, COLOR
                   COLORREF textColour);
 
 /* One list box item in its row: plain or selected, and with the focus
- * rectangle. */
+ * rectangle (in step with the list's top, listTop). */
 void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool selected,
-                  bool focusMark, COLORREF background, COLORREF textColour);
+                  bool focusMark, COLORREF background, COLORREF textColour, int listTop);
 
 /* A static text, wrapped at spaces where it is wider than r; align is -1
  * left, 0 centre, 1 right. */
@@ -168,6 +171,14 @@ void DrawPopupItem(const Look &g, const Rect &r, std::string_view label, bool se
 
 /* A caption bar's close box, raised, with its cross (grey when disabled). */
 void DrawCloseBox(const Look &g, const Rect &r, bool enabled);
+/* The caption's minimize and maximize boxes: a raised button with a bar
+ * at the bottom, or a window's outline; greyed when the style lacks it. */
+enum class CaptionBox
+{
+    Minimize,
+    Maximize,
+};
+void DrawCaptionBox(const Look &g, const Rect &r, CaptionBox box, bool enabled);
 
 } // namespace look
 

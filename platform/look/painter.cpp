@@ -29,6 +29,7 @@ Palette SystemPalette()
     p.light = core::kColorButtonLight;
     p.shadow = core::kColorButtonShadow;
     p.darkShadow = core::kColorButtonDarkShadow;
+    p.windowFrame = core::kColorWindowFrame;
     p.buttonText = core::kColorButtonText;
     p.grayText = core::kColorGrayText;
     p.window = core::kColorWindow;
@@ -54,17 +55,16 @@ Sizes Sizes::ForScale(double scale)
     };
     Sizes s;
     s.scale = scale;
-    s.pictureScale = std::max(1, static_cast<int>(std::floor(scale + 1e-9)));
     for (int Sizes::*size :
-         {&Sizes::line, &Sizes::markSize, &Sizes::labelGap, &Sizes::groupCaptionIndent,
-          &Sizes::groupCaptionPad, &Sizes::listTextIndent, &Sizes::popupTextIndent,
-          &Sizes::popupHintMargin, &Sizes::frame, &Sizes::captionHeight, &Sizes::closeBoxWidth,
-          &Sizes::closeBoxHeight, &Sizes::closeBoxMargin, &Sizes::captionTextIndent})
+         {&Sizes::line, &Sizes::markSize, &Sizes::radioSize, &Sizes::iconSize, &Sizes::labelGap,
+          &Sizes::groupCaptionIndent, &Sizes::groupCaptionPad, &Sizes::listTextIndent,
+          &Sizes::popupTextIndent, &Sizes::popupHintMargin, &Sizes::frame, &Sizes::captionHeight,
+          &Sizes::closeBoxWidth, &Sizes::closeBoxHeight, &Sizes::closeBoxMargin,
+          &Sizes::captionTextIndent})
         s.*size = px(base.*size);
     /* Two rings of lines; dots of a line each. */
     s.edge = 2 * s.line;
     s.focusDotStep = 2 * s.line;
-    s.iconSize = base.iconSize * s.pictureScale;
     return s;
 }
 
@@ -100,6 +100,20 @@ WindowFrame FrameOf(const core::Dialog &dialog, const Sizes &sizes)
     {
         f.closeBox = Rect{Right(f.caption), f.caption.y, 0, 0};
     }
+    /* Either style shows both boxes, side by side, a margin left of the close box. */
+    if (dialog.hasMinimizeBox || dialog.hasMaximizeBox)
+    {
+        int right = IsEmpty(f.closeBox) ? Right(f.caption) : f.closeBox.x;
+        Rect box = f.closeBox;
+        box.x = right - sizes.closeBoxMargin - box.width;
+        f.maximizeBox = box;
+        box.x -= box.width;
+        f.minimizeBox = box;
+    }
+    else
+    {
+        f.minimizeBox = f.maximizeBox = Rect{f.closeBox.x, f.caption.y, 0, 0};
+    }
     return f;
 }
 
@@ -107,6 +121,10 @@ FramePart HitFrame(const WindowFrame &frame, int x, int y)
 {
     if (!IsEmpty(frame.closeBox) && frame.closeBox.Contains(x, y))
         return FramePart::CloseBox;
+    if (!IsEmpty(frame.minimizeBox) && frame.minimizeBox.Contains(x, y))
+        return FramePart::MinimizeBox;
+    if (!IsEmpty(frame.maximizeBox) && frame.maximizeBox.Contains(x, y))
+        return FramePart::MaximizeBox;
     if (frame.caption.Contains(x, y))
         return FramePart::Caption;
     Rect inside{frame.caption.x, frame.caption.y, frame.client.width,
@@ -118,41 +136,43 @@ FramePart HitFrame(const WindowFrame &frame, int x, int y)
 
 bool PictureCache::Key::operator<(const Key &other) const
 {
-    return std::tie(rows, shades, scale) < std::tie(other.rows, other.shades, other.scale);
+    return std::tie(name, width, height, shades) <
+           std::tie(other.name, other.width, other.height, other.shades);
 }
 
-const Image &PictureCache::Get(const char *const *rows, int count, const std::vector<Shade> &shades,
-                               int scale)
+uint32_t Opaque(COLORREF c)
 {
-    Key key{rows, {}, std::max(1, scale)};
-    for (const Shade &shade : shades)
-        key.shades.emplace_back(shade.letter, shade.colour);
-    auto found = images_.find(key);
-    if (found != images_.end())
-        return found->second;
+    return 0xFF000000u | (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) |
+           GetBValue(c);
+}
 
+Image FromRows(const char *const *rows, int count, const std::vector<Shade> &shades)
+{
     Image image;
-    int columns = 0;
     for (int row = 0; row < count; ++row)
-        columns = std::max(columns, static_cast<int>(std::char_traits<char>::length(rows[row])));
-    int k = key.scale;
-    image.width = columns * k;
-    image.height = count * k;
+        image.width =
+            std::max(image.width, static_cast<int>(std::char_traits<char>::length(rows[row])));
+    image.height = count;
     image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
     for (int row = 0; row < count; ++row)
         for (int col = 0; rows[row][col]; ++col)
             for (const Shade &shade : shades)
                 if (rows[row][col] == shade.letter)
-                {
-                    COLORREF c = shade.colour;
-                    uint32_t px = 0xFF000000u | (uint32_t{GetRValue(c)} << 16) |
-                                  (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-                    for (int dy = 0; dy < k; ++dy)
-                        for (int dx = 0; dx < k; ++dx)
-                            image.pixels[static_cast<size_t>(row * k + dy) * image.width + col * k +
-                                         dx] = px;
-                }
-    return images_.emplace(std::move(key), std::move(image)).first->second;
+                    image.pixels[static_cast<size_t>(row) * image.width + col] =
+                        Opaque(shade.colour);
+    return image;
+}
+
+const Image &PictureCache::Get(const char *name, int width, int height,
+                               const std::vector<Shade> &shades, const std::function<Image()> &draw)
+{
+    Key key{name, width, height, {}};
+    for (const Shade &shade : shades)
+        key.shades.emplace_back(shade.letter, shade.colour);
+    auto found = images_.find(key);
+    if (found != images_.end())
+        return found->second;
+    return images_.emplace(std::move(key), draw()).first->second;
 }
 
 Painter::Painter(const Sizes &sizes, const Palette &palette) : sizes_(sizes), palette_(palette)
@@ -321,10 +341,11 @@ class WindowPainter
                 Rect line{items.x, items.y + row * height, items.width, height};
                 DrawListItem(g_, line, Utf8(list.items[static_cast<size_t>(i)]),
                              i == list.selection, list.focused && i == list.caretIndex, c.brush,
-                             c.text);
+                             c.text, items.y);
             }
             if (count == 0 && list.focused)
-                DrawFocusRect(g_, Rect{items.x, items.y, items.width, height}, c.text);
+                DrawFocusRect(g_, Rect{items.x, items.y, items.width, height}, Inverse(c.brush),
+                              items.x, items.y);
         }
         const core::ScrollBar &bar = list.scrollBar;
         if (bar.visible)
@@ -430,7 +451,10 @@ void Painter::PaintFrame(Surface &surface, const core::Dialog &dialog, const Win
 
     surface.Fill(caption, active ? p.activeCaption : p.inactiveCaption);
     Rect closeBox = at(frame.closeBox);
-    int textRight = IsEmpty(closeBox) ? Right(caption) : closeBox.x;
+    Rect minimizeBox = at(frame.minimizeBox);
+    int textRight = !IsEmpty(minimizeBox) ? minimizeBox.x
+                    : IsEmpty(closeBox)   ? Right(caption)
+                                          : closeBox.x;
     Rect textArea{caption.x + sizes_.captionTextIndent, caption.y,
                   textRight - sizes_.captionTextIndent - caption.x, caption.height};
     if (!IsEmpty(textArea))
@@ -442,6 +466,11 @@ void Painter::PaintFrame(Surface &surface, const core::Dialog &dialog, const Win
     }
     if (dialog.hasCloseBox)
         DrawCloseBox(g, closeBox, dialog.closeEnabled);
+    if (!IsEmpty(minimizeBox))
+    {
+        DrawCaptionBox(g, minimizeBox, CaptionBox::Minimize, dialog.hasMinimizeBox);
+        DrawCaptionBox(g, at(frame.maximizeBox), CaptionBox::Maximize, dialog.hasMaximizeBox);
+    }
 }
 
 } // namespace look

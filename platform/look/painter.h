@@ -12,7 +12,9 @@
 #include "draw.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace look
@@ -22,11 +24,12 @@ namespace look
  * captions. */
 struct Palette
 {
-    COLORREF face;       /* button face */
-    COLORREF highlight;  /* outer lit edge */
-    COLORREF light;      /* inner lit edge */
-    COLORREF shadow;     /* inner shaded edge */
-    COLORREF darkShadow; /* outer shaded edge */
+    COLORREF face;        /* button face */
+    COLORREF highlight;   /* outer lit edge */
+    COLORREF light;       /* inner lit edge */
+    COLORREF shadow;      /* inner shaded edge */
+    COLORREF darkShadow;  /* outer shaded edge */
+    COLORREF windowFrame; /* the default push button's extra frame */
     COLORREF buttonText;
     COLORREF grayText;
     COLORREF window; /* edit and list background */
@@ -53,16 +56,16 @@ Palette SystemPalette();
 struct Sizes
 {
     double scale = 1.0;
-    int pictureScale = 1;       /* the whole factor by which pictures grow */
     int line = 1;               /* a line, a ring of an edge, an underline, the caret */
     int edge = 2;               /* a raised or sunken edge: two rings */
-    int markSize = 13;          /* the radio circle and the check box square */
+    int markSize = 13;          /* the check box square, and the radio circle's place */
+    int radioSize = 12;         /* the radio circle */
     int labelGap = 4;           /* between a mark and its label */
     int groupCaptionIndent = 8; /* a group box's caption from its left edge */
-    int groupCaptionPad = 2;    /* the caption's background beyond its text */
+    int groupCaptionPad = 1;    /* the caption's background beyond its text */
     int listTextIndent = 2;     /* a list item's text from the row's left */
-    int popupTextIndent = 17;   /* a pop-up item's text, room for a check mark */
-    int popupHintMargin = 10;   /* a pop-up item's right-hand text from the right */
+    int popupTextIndent = 15;   /* a pop-up item's text, room for a check mark */
+    int popupHintMargin = 13;   /* a pop-up item's right-hand text from the right */
     int focusDotStep = 2;       /* the focus rectangle: one pixel in every two */
     int iconSize = 32;          /* the message box's question icon */
     int frame = 3;              /* the border around a window on the page */
@@ -88,11 +91,12 @@ int MenuBarHeight(const core::Dialog &dialog);
  */
 struct WindowFrame
 {
-    Rect outer;    /* the whole window, frame included */
-    Rect caption;  /* the caption bar */
-    Rect closeBox; /* inside the caption; empty for a window without one */
-    Rect menuBar;  /* empty for a window without a menu */
-    Rect client;   /* the dialog's rect */
+    Rect outer;                    /* the whole window, frame included */
+    Rect caption;                  /* the caption bar */
+    Rect closeBox;                 /* inside the caption; empty for a window without one */
+    Rect minimizeBox, maximizeBox; /* left of the close box; empty for a window without them */
+    Rect menuBar;                  /* empty for a window without a menu */
+    Rect client;                   /* the dialog's rect */
 };
 WindowFrame FrameOf(const core::Dialog &dialog, const Sizes &sizes);
 
@@ -103,6 +107,8 @@ enum class FramePart
     Border,
     Caption, /* drags the window */
     CloseBox,
+    MinimizeBox,
+    MaximizeBox,
 };
 FramePart HitFrame(const WindowFrame &frame, int x, int y);
 
@@ -116,27 +122,36 @@ struct Image
 
 /*
  * The pictures of the look (the radio circle and its dot, the tick, the
- * question icon) are rows of letters, one letter a colour and '.' for none.
- * Each is rasterized once for each set of colours and each whole scale, and
- * handed to the surface as an image.
+ * question icon) are drawn for the size at which they are shown: at the
+ * classic size from rows of letters (one letter a colour, '.' for none),
+ * at any other from their shapes. Each is drawn once for each size and set
+ * of colours, and handed to the surface as an image.
  */
 struct Shade
 {
     char letter;
     COLORREF colour;
 };
+
+/* A picture's colours, from the letters of its rows or of its shapes. */
+uint32_t Opaque(COLORREF colour);
+
+/* The image of rows of letters. */
+Image FromRows(const char *const *rows, int count, const std::vector<Shade> &shades);
+
 class PictureCache
 {
   public:
-    const Image &Get(const char *const *rows, int count, const std::vector<Shade> &shades,
-                     int scale);
+    /* The picture of this name, size and colours; draw makes it the first time. */
+    const Image &Get(const char *name, int width, int height, const std::vector<Shade> &shades,
+                     const std::function<Image()> &draw);
 
   private:
     struct Key
     {
-        const char *const *rows;
+        std::string name;
+        int width, height;
         std::vector<std::pair<char, COLORREF>> shades;
-        int scale;
         bool operator<(const Key &other) const;
     };
     std::map<Key, Image> images_;

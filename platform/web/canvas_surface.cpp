@@ -8,6 +8,7 @@ EM_JS(void, page_select_font, (int pixelSize, int *metrics), {
     HEAP32[(metrics >> 2) + 0] = m.ascent;
     HEAP32[(metrics >> 2) + 1] = m.descent;
     HEAP32[(metrics >> 2) + 2] = m.lineHeight;
+    HEAP32[(metrics >> 2) + 3] = Math.round(m.sampleWidth * 64);
 });
 EM_JS(int, page_measure, (const char *utf8, int length),
       { return Module.page.measure(UTF8ToString(utf8, length)); });
@@ -33,11 +34,12 @@ PageFont SelectPageFont(int pixelSize)
 {
     PageFont font;
     font.pixelSize = pixelSize;
-    int metrics[3] = {0, 0, 0};
+    int metrics[4] = {0, 0, 0, 0};
     page_select_font(pixelSize, metrics);
     font.metrics.ascent = metrics[0];
     font.metrics.descent = metrics[1];
     font.metrics.lineHeight = metrics[2];
+    font.sampleWidth = metrics[3] / 64.0;
     return font;
 }
 

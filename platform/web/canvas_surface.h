@@ -21,10 +21,12 @@ struct PageFont
 {
     int pixelSize = 11;
     look::FontMetrics metrics;
+    double sampleWidth = 0; /* the base unit's sample, pixels, from the font's own advances */
 };
 
 /* Selects the font for measuring and drawing from now on (all canvases),
- * and reads its metrics. */
+ * and reads its metrics: the font file's own, as the desktop's font
+ * library rounds them, when the page could read the file. */
 PageFont SelectPageFont(int pixelSize);
 
 /* The advance of a UTF-8 run in the page's font, whole pixels, from the

@@ -157,7 +157,10 @@ std::string DescribeLayout(const look::Sizes &sizes)
                ",\"caption\":" + JsonString(Utf8(d->text)) + ",\"visible\":" + Json(d->Visible()) +
                ",\"outer\":" + Json(f.outer) + ",\"client\":" + Json(f.client) +
                ",\"captionRect\":" + Json(f.caption) + ",\"closeBox\":" + Json(f.closeBox) +
-               ",\"closeEnabled\":" + Json(d->hasCloseBox && d->closeEnabled) + "}";
+               ",\"closeEnabled\":" + Json(d->hasCloseBox && d->closeEnabled) +
+               ",\"minimizeBox\":" + Json(f.minimizeBox) +
+               ",\"maximizeBox\":" + Json(f.maximizeBox) +
+               ",\"minimized\":" + Json((d->style & WS_MINIMIZE) != 0) + "}";
         first = false;
     }
     return out + "]}";

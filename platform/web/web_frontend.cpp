@@ -35,6 +35,11 @@ EM_JS(void, page_describe, (unsigned handle, const char *json),
 EM_JS(void, page_layout, (const char *json), { Module.page.layout(UTF8ToString(json)); });
 EM_JS(void, page_mirror, (const char *json), { Module.page.mirror(UTF8ToString(json)); });
 EM_JS(void, page_copy, (const char *utf8), { Module.page.copy(UTF8ToString(utf8)); });
+EM_JS(void, page_desktop_size, (int *size), {
+    var s = Module.page.desktopSize();
+    HEAP32[(size >> 2) + 0] = s[0];
+    HEAP32[(size >> 2) + 1] = s[1];
+});
 
 namespace web
 {
@@ -56,10 +61,10 @@ enum PageEvent
     Activate = 9, /* window */
     Cancel = 10,  /* the pointer was taken away: a drag ends where it is */
     Assist = 11,  /* node, action: an assistive technology's click on the mirror */
+    Desktop = 12, /* width, height: the desktop's visible size, device pixels */
+    Restore = 13, /* window: brought back from its place on the desktop, minimized */
+    Scale = 14,   /* ratio x 10000: the devicePixelRatio changed (zoom, another screen) */
 };
-
-/* The sample whose average width is the base unit across, as on the platform. */
-constexpr char kBaseUnitSample[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 /* The dialogs' font, 8 points, in device pixels at 96 dots per inch times the scale. */
 constexpr int kDialogPoints = 8;
@@ -71,14 +76,25 @@ unsigned HandleOf(const core::Dialog *d)
 
 } // namespace
 
-WebFrontEnd::WebFrontEnd(double scale) : painter_(look::Sizes::ForScale(scale))
+WebFrontEnd::WebFrontEnd(double scale)
 {
+    SetScale(scale);
+    int size[2] = {0, 0};
+    page_desktop_size(size);
+    desktopWidth_ = size[0];
+    desktopHeight_ = size[1];
+}
+
+void WebFrontEnd::SetScale(double scale)
+{
+    scale_ = scale;
+    painter_ = look::Painter(look::Sizes::ForScale(scale));
     int pixels = (int)std::lround(kDialogPoints * 96.0 * scale / 72.0);
     font_ = SelectPageFont(std::max(pixels, 1));
-    int sample = MeasureRun(kBaseUnitSample);
-    if (sample > 0 && font_.metrics.lineHeight > 0)
+    /* The average width of the alphabet's 52 letters across, the line down. */
+    if (font_.sampleWidth > 0 && font_.metrics.lineHeight > 0)
     {
-        baseX_ = (int)std::lround(sample / 52.0);
+        baseX_ = (int)std::lround(font_.sampleWidth / 52.0);
         baseY_ = font_.metrics.lineHeight;
     }
 }
@@ -110,6 +126,7 @@ void WebFrontEnd::WindowOpened(core::Dialog *window)
 {
     description_.WindowOpened(window);
     page_window_opened(HandleOf(window), text::AnsiToUtf8(window->text).c_str());
+    KeepInView(window);
 }
 
 void WebFrontEnd::WindowClosed(core::Dialog *window)
@@ -231,11 +248,18 @@ bool WebFrontEnd::TakeEvents()
             Mouse(fields[0], (unsigned)fields[1], fields[2], fields[3], fields[4],
                   (unsigned)fields[5], (unsigned)fields[6]);
             break;
+        case Restore:
         case Activate:
             if (core::Dialog *d = Live((unsigned)fields[1]))
             {
-                e.type = core::InputEvent::Type::Activate;
+                /* A window brought back comes to the front too. */
                 e.window = d;
+                if (fields[0] == Restore)
+                {
+                    e.type = core::InputEvent::Type::Restore;
+                    core::Post(e);
+                }
+                e.type = core::InputEvent::Type::Activate;
                 core::Post(e);
                 posted_ = true;
             }
@@ -243,6 +267,29 @@ bool WebFrontEnd::TakeEvents()
         case Cancel:
             dragging_ = nullptr;
             closing_ = nullptr;
+            break;
+        case Scale:
+            if (fields[1] > 0 && std::abs(fields[1] / 10000.0 - scale_) > 1e-6)
+            {
+                double was = scale_;
+                dragging_ = nullptr;
+                closing_ = nullptr;
+                SetScale(fields[1] / 10000.0);
+                core::RelayoutWindows(scale_ / was);
+                paintedActive_.clear();
+                posted_ = true;
+            }
+            break;
+        case Desktop:
+            if (fields[1] != desktopWidth_ || fields[2] != desktopHeight_)
+            {
+                desktopWidth_ = std::max(0, fields[1]);
+                desktopHeight_ = std::max(0, fields[2]);
+                for (core::Dialog *d : core::TopLevelWindows())
+                {
+                    KeepInView(d);
+                }
+            }
             break;
         case Assist: {
             a11y::Request r;
@@ -259,13 +306,42 @@ bool WebFrontEnd::TakeEvents()
 
 void WebFrontEnd::PostMove(core::Dialog *window, int x, int y)
 {
-    look::WindowFrame f = look::FrameOf(*window, painter_.GetSizes());
-    /* The caption stays within reach: the frame's top never above the page,
-     * and some of it always on the page at the left. */
-    int above = window->rect.y - f.outer.y;
-    int left = window->rect.x - f.outer.x;
+    const look::Sizes &sizes = painter_.GetSizes();
+    look::WindowFrame f = look::FrameOf(*window, sizes);
+    /* The caption stays within reach: the frame's top never above the
+     * desktop, the caption never below it, and a grip of it (two captions'
+     * height, of its part left of its boxes) always on the desktop. */
+    int above = window->rect.y - f.outer.y; /* the client area below the frame's top */
+    int grip = 2 * sizes.captionHeight;
+    int boxes = std::min(f.minimizeBox.x, f.closeBox.x);
+    if (desktopWidth_ > 0 && desktopHeight_ > 0)
+    {
+        int captionBottom = f.caption.y + f.caption.height - f.outer.y;
+        x = std::min(x, desktopWidth_ - grip);
+        y = std::min(y, above + desktopHeight_ - captionBottom);
+    }
     y = std::max(y, above);
-    x = std::max(x, left + 2 * painter_.GetSizes().captionHeight - f.outer.width);
+    x = std::max(x, grip - (boxes - f.caption.x));
+    PostMoved(window, x, y);
+}
+
+void WebFrontEnd::KeepInView(core::Dialog *window)
+{
+    if (desktopWidth_ <= 0 || desktopHeight_ <= 0)
+    {
+        return;
+    }
+    look::WindowFrame f = look::FrameOf(*window, painter_.GetSizes());
+    auto into = [](int at, int size, int room) {
+        return size >= room ? 0 : std::max(0, std::min(at, room - size));
+    };
+    int x = into(f.outer.x, f.outer.width, desktopWidth_);
+    int y = into(f.outer.y, f.outer.height, desktopHeight_);
+    PostMoved(window, window->rect.x + x - f.outer.x, window->rect.y + y - f.outer.y);
+}
+
+void WebFrontEnd::PostMoved(core::Dialog *window, int x, int y)
+{
     if (x == window->rect.x && y == window->rect.y)
     {
         return;
@@ -316,10 +392,11 @@ void WebFrontEnd::Mouse(int type, unsigned handle, int x, int y, int button, uns
         {
             core::Dialog *target = closing_;
             closing_ = nullptr;
-            if (target == d && part == look::FramePart::CloseBox)
+            if (target == d && part == closingBox_)
             {
                 core::InputEvent c;
-                c.type = core::InputEvent::Type::Close;
+                c.type = part == look::FramePart::CloseBox ? core::InputEvent::Type::Close
+                                                           : core::InputEvent::Type::Minimize;
                 c.window = d;
                 core::Post(c);
                 posted_ = true;
@@ -336,12 +413,17 @@ void WebFrontEnd::Mouse(int type, unsigned handle, int x, int y, int button, uns
             grabY_ = y - d->rect.y;
             return;
         }
-        if (part == look::FramePart::CloseBox)
+        /* A box acts when the button is released over it; a greyed one does nothing. */
+        bool works = (part == look::FramePart::CloseBox && d->hasCloseBox && d->closeEnabled) ||
+                     (part == look::FramePart::MinimizeBox && d->hasMinimizeBox);
+        if (works)
         {
-            if (d->hasCloseBox && d->closeEnabled)
-            {
-                closing_ = d;
-            }
+            closing_ = d;
+            closingBox_ = part;
+        }
+        if (works || part == look::FramePart::CloseBox || part == look::FramePart::MinimizeBox ||
+            part == look::FramePart::MaximizeBox)
+        {
             return;
         }
     }

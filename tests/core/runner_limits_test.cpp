@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <istream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "headless.h"
@@ -67,6 +70,48 @@ TEST(RunnerLimits, TakesWhatIsWithinThem)
                           "\"\nkey Tab x1000\nkey F12\nexpect window \"Ranquil!\"\n");
     std::ostringstream out;
     EXPECT_EQ(headless::RunScenario(in, "t.scn", out), 0) << out.str().substr(0, 300);
+}
+
+/* A stream of one line that does not end (a pipe from a program that never
+ * writes a line break): it counts what was read from it. */
+class EndlessLine : public std::streambuf
+{
+  public:
+    size_t taken = 0;
+
+  protected:
+    int_type underflow() override
+    {
+        /* A bound, so that a runner that reads on fails this test instead
+         * of hanging it. */
+        if (taken >= (64u << 20))
+            return traits_type::eof();
+        std::fill(buffer_, buffer_ + sizeof buffer_, 'x');
+        taken += sizeof buffer_;
+        setg(buffer_, buffer_, buffer_ + sizeof buffer_);
+        return 'x';
+    }
+
+  private:
+    char buffer_[4096];
+};
+
+TEST(RunnerLimits, ALineThatNeverEndsIsRefusedOnceItIsTooLong)
+{
+    EndlessLine endless;
+    std::istream in(&endless);
+    std::ostringstream out;
+    EXPECT_EQ(headless::RunScenario(in, "pipe.scn", out), 1);
+    EXPECT_NE(out.str().find("pipe.scn:1: "), std::string::npos);
+    EXPECT_NE(out.str().find("expected a line of at most 65536 bytes"), std::string::npos);
+    EXPECT_LE(endless.taken, 65536u + 2 * 4096u) << "read no further than the limit";
+}
+
+TEST(RunnerLimits, AFolderIsNotAScenarioFile)
+{
+    std::ostringstream out;
+    EXPECT_EQ(headless::RunScenario(std::string("."), out), 2);
+    EXPECT_EQ(out.str(), ".: cannot be read: it is a folder\n");
 }
 
 } // namespace

@@ -385,7 +385,8 @@ TEST(TraceOptions, AFileThatCannotBeWrittenIsSaidSo)
     options.file = "no-such-directory/trace.txt";
     std::string error;
     EXPECT_FALSE(core::StartTraceFromOptions(options, error));
-    EXPECT_EQ(error, "cannot write the trace to no-such-directory/trace.txt");
+    EXPECT_EQ(error,
+              "cannot write the trace to no-such-directory/trace.txt: No such file or directory");
     EXPECT_FALSE(core::Tracing());
 }
 

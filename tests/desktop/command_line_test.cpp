@@ -92,8 +92,11 @@ TEST(CommandLine, NamesTheFaultAndStopsThere)
         std::string error;
         std::vector<std::string> applied; /* what came before the fault */
     };
+    /* A name far too long to echo is cut to its first 40 characters. */
+    static const std::string huge = "--" + std::string(100000, 'x');
     const Case cases[] = {
         {{"--bogus"}, "unknown option '--bogus'", {}},
+        {{huge.c_str(), "-h"}, "unknown option '--" + std::string(38, 'x') + "...'", {}},
         {{"-x", "--help"}, "unknown option '-x'", {}},
         {{"--bogus=--help"}, "unknown option '--bogus'", {}},
         {{"--HELP"}, "unknown option '--HELP'", {}},
@@ -122,6 +125,24 @@ TEST(CommandLine, UsageListsEveryOptionWithItsValue)
     EXPECT_EQ(fltkfe::DescribeOptions(options), "  --help, -h                     show this help\n"
                                                 "  --display=NAME, -display NAME  the display\n"
                                                 "  --trace[=FILE]                 a trace\n");
+}
+
+TEST(CommandLine, UsageWrapsEachHelpInItsColumnWithinTheLine)
+{
+    const std::string help = "which messages the trace shows: program (the default), all, or a "
+                             "control's identifier, such as IDC_LIST";
+    const std::vector<fltkfe::Option> options = {
+        {"--help", "-h", OptionValue::None, "", "show this help", nullptr},
+        {"--trace-filter", "", OptionValue::Required, "WHAT", help, nullptr},
+    };
+    std::string text = fltkfe::DescribeOptions(options);
+    EXPECT_EQ(text,
+              "  --help, -h           show this help\n"
+              "  --trace-filter=WHAT  which messages the trace shows: program (the default),\n"
+              "                       all, or a control's identifier, such as IDC_LIST\n");
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(end - start, fltkfe::kUsageWidth);
 }
 
 } // namespace

@@ -20,8 +20,11 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
+
+import window_hints
 
 PROGRAM = None
 METRICS = None
@@ -296,6 +299,35 @@ class DesktopTest(unittest.TestCase):
             self.assertEqual(len(lines), 1, result.stderr)
             self.assertIn(named, lines[0])
 
+    def test_without_a_font_says_so_in_one_line_and_exits_1(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        config = os.path.join(folder, "fonts.conf")
+        with open(config, "w") as f:  # fontconfig with no font folder at all
+            f.write('<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n'
+                    % folder)
+        result = subprocess.run([PROGRAM], env=dict(self.desktop.env, FONTCONFIG_FILE=config),
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "ranquil: cannot open a window: no font is installed "
+                         "(fontconfig finds none)\n")
+
+    def test_with_its_standard_descriptors_closed_it_ends_as_ever(self):
+        # Standard output and error closed (>&- 2>&-), the trace on: the trace
+        # goes nowhere, never into the program's own connections, and Yes to
+        # the quit question ends it.
+        d = self.desktop
+        process = subprocess.Popen(["sh", "-c", 'exec "$0" --trace >&- 2>&-', PROGRAM],
+                                   env=d.env, stdin=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        main = d.window("Ranquil!")
+        d.focus(main)
+        d.type("a")
+        d.key("Return", "Escape")
+        d.window("Confirm")
+        d.key("Return")
+        self.assertEqual(process.wait(timeout=10), 1)
+
     def test_display_lost_ends_with_one_line_and_exit_1(self):
         program = self.start()
         self.desktop.stop()
@@ -450,6 +482,45 @@ class DesktopTest(unittest.TestCase):
         self.assertTrue(same(2, 3), "the name pasted within the second program")
         self.assertFalse(same(0, 2), "two different names")
         self.assertIsNone(first.process.poll())
+
+    def test_the_window_manager_is_told_what_each_window_is(self):
+        d = self.desktop
+        watch = window_hints.RootWatch(d.display)
+        self.addCleanup(watch.close)
+        launch = 'ranquil-7 "test"'
+        program = Program(d, env=dict(d.env, DESKTOP_STARTUP_ID=launch))
+        self.addCleanup(program.stop)
+        # The main window: the icon at every size it is drawn at, the ping
+        # (answered), and the launch it ends.
+        self.assertEqual(window_hints.icon_sides(d.env, program.main),
+                         [(s, s) for s in (16, 24, 32, 48, 64, 128, 256)])
+        main = window_hints.properties(d.env, program.main, "WM_PROTOCOLS", "_NET_STARTUP_ID",
+                                       "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE")
+        self.assertIn("_NET_WM_PING", main["WM_PROTOCOLS"])
+        self.assertEqual(main["_NET_STARTUP_ID"], '"ranquil-7 \\"test\\""')
+        self.assertNotIn("_NET_WM_STATE", main)
+        self.assertTrue(watch.ping(program.main))
+        watch.wait_for(lambda: watch.launch_messages(), "the launch's end")
+        self.assertEqual(watch.launch_messages(), ['remove: ID="ranquil-7 \\"test\\""'])
+        # The About box and the question: modal dialogs of the main window.
+        d.key("alt+m")
+        d.key("a")
+        for name, leave in (("About this program", "Escape"), ("Confirm", "n")):
+            with self.subTest(window=name):
+                box = d.window(name)
+                hints = window_hints.properties(d.env, box, "_NET_WM_WINDOW_TYPE",
+                                                "_NET_WM_STATE", "WM_TRANSIENT_FOR",
+                                                "WM_PROTOCOLS")
+                self.assertEqual(hints["_NET_WM_WINDOW_TYPE"], "_NET_WM_WINDOW_TYPE_DIALOG")
+                self.assertEqual(hints["_NET_WM_STATE"], "_NET_WM_STATE_MODAL")
+                self.assertEqual(int(hints["WM_TRANSIENT_FOR"].split()[-1], 16), program.main)
+                self.assertIn("_NET_WM_PING", hints["WM_PROTOCOLS"])
+                self.assertTrue(watch.ping(box))
+                d.key(leave)
+                wait_for(lambda: not d.windows(name), name + " to close")
+                if name == "About this program":
+                    d.key("Escape")
+        self.assertIsNone(program.process.poll())
 
     def test_close_box_and_alt_f4_ask_first(self):
         program = self.start()

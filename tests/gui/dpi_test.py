@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""The native program on screens of 96, 144 and 192 dots per inch.
+"""The native program on screens of 96, 120, 144, 192 and 288 dots per inch.
 
 Each case starts its own Xvfb and tells it its resolution another way: by the
 screen's own size (96), by the Xft.dpi resource over a screen of another
-figure (144), and by a settings manager's Xft/DPI over both (192), so that
-the order in which the program asks them is checked too. The window's size
-must be what the dialog font's base units, measured at that resolution, give
-the template; the base units must grow with the resolution; the icon must
-grow by whole pixels; and typed text must be drawn at its size, its stems
-sharp, not a scaled picture of smaller text.
+figure (120, 144), and by a settings manager's Xft/DPI over both (192, 288),
+so that the order in which the program asks them is checked too. The
+window's size must be what the dialog font's base units, measured at that
+resolution, give the template; the base units must grow with the
+resolution; the radio circles and the icon must be drawn at their size for
+it (the icon file's image of that size); and typed text must be drawn at its
+size, its stems sharp, not a scaled picture of smaller text.
 """
 
 import argparse
@@ -26,6 +27,12 @@ from desktop_test import ABOUT_DIALOG, EDIT, MAIN_DIALOG, Desktop, Program, mul_
 # The screen's own figure for the cases that give theirs elsewhere: Xvfb's default.
 OTHER_SCREEN_DPI = 100
 ICON_OUTLINE = (0x4A, 0x52, 0x5C)  # the sheet's outline in the application icon
+ASCENDING = (110, 67, 60, 12)      # the first radio button, in dialog units
+
+
+def scaled(design, side):
+    """A place of the icon's 32-pixel design in its picture of another side."""
+    return (design * side + 16) // 32
 
 
 def metrics(desktop):
@@ -93,7 +100,8 @@ def stems(screen, x0, x1, y):
 
 
 class Resolutions(unittest.TestCase):
-    CASES = ((96, "screen"), (144, "resources"), (192, "settings"))
+    CASES = ((96, "screen"), (120, "resources"), (144, "resources"), (192, "settings"),
+             (288, "settings"))
 
     @classmethod
     def setUpClass(cls):
@@ -111,7 +119,7 @@ class Resolutions(unittest.TestCase):
         # and a menu bar one line of the font and the system's margin tall.
         x, y, w, h = d.geometry(program.main)
         self.assertEqual(w, program.px_x(MAIN_DIALOG[2]))
-        self.assertEqual(h, program.px_y(MAIN_DIALOG[3]) + program.cy + mul_div(6, dpi, 96))
+        self.assertEqual(h, program.px_y(MAIN_DIALOG[3]) + program.cy + mul_div(5, dpi, 96))
         self.assertEqual(program.client,
                          (program.px_x(MAIN_DIALOG[0]), program.px_y(MAIN_DIALOG[1])))
 
@@ -133,43 +141,64 @@ class Resolutions(unittest.TestCase):
                 self.assertTrue(solid, "no solid column in %s" % stem)
         self.assertTrue(found)
 
-        # The About box's icon, larger by whole pixels where the resolution
-        # is a whole multiple: its bottom outline is factor rows deep.
+        # The radio circle: 12 pixels across at 96 dpi, and as much larger as
+        # the resolution (on the dialog's grey, everything else of its mark).
+        rx, ry, _, rh = program.rect(ASCENDING)
+        shot = d.screenshot()
+        grey = shot.pixel(rx - 1, ry)
+        mark = [(x, y) for y in range(ry, ry + rh) for x in range(rx, rx + mul_div(14, dpi, 96))
+                if shot.pixel(x, y) != grey]
+        across = mul_div(12, dpi, 96)
+        self.assertEqual(max(x for x, _ in mark) - min(x for x, _ in mark) + 1, across)
+        self.assertEqual(max(y for _, y in mark) - min(y for _, y in mark) + 1, across)
+
+        # The About box's icon: the system's icon size at this resolution,
+        # the picture drawn for it (its outlines where the design puts them).
         d.key("alt+m")
         d.key("a")
         about = d.window("About this program")
         ax, ay, aw, ah = d.geometry(about)
         ix = ax + program.px_x(8)
         iy = ay + ah - program.px_y(ABOUT_DIALOG[3]) + program.px_y(9)
-        factor = max(1, dpi // 96)
-        screen = wait_for(lambda: (lambda s: s if s.pixel(ix + 10 * factor, iy + 30 * factor)
+        side = mul_div(32, dpi, 96)
+        screen = wait_for(lambda: (lambda s: s if s.pixel(ix + scaled(10, side),
+                                                          iy + scaled(31, side) - 1)
                                    == ICON_OUTLINE else None)(d.screenshot()),
                           "the icon's outline")
         background = screen.pixel(ix - 1, iy - 1)
-        self.assertEqual(screen.pixel(ix + 10 * factor, iy + 31 * factor - 1), ICON_OUTLINE)
-        self.assertEqual(screen.pixel(ix + 10 * factor, iy + 31 * factor), background)
-        self.assertEqual(screen.pixel(ix + 1 * factor, iy + 20 * factor), ICON_OUTLINE)
-        self.assertEqual(screen.pixel(ix + 1 * factor - 1, iy + 20 * factor), background)
+        self.assertEqual(screen.pixel(ix + scaled(10, side), iy + scaled(31, side)), background)
+        self.assertEqual(screen.pixel(ix + scaled(1, side), iy + scaled(20, side)), ICON_OUTLINE)
+        self.assertEqual(screen.pixel(ix + scaled(1, side) - 1, iy + scaled(20, side)),
+                         background)
 
     def test_1_at_96_dpi_from_the_screen(self):
         self.run_case(96, "screen")
 
-    def test_2_at_144_dpi_from_the_resources(self):
+    def test_2_at_120_dpi_from_the_resources(self):
+        self.run_case(120, "resources")
+
+    def test_3_at_144_dpi_from_the_resources(self):
         self.run_case(144, "resources")
 
-    def test_3_at_192_dpi_from_the_settings(self):
+    def test_4_at_192_dpi_from_the_settings(self):
         self.run_case(192, "settings")
 
-    def test_4_the_base_units_and_the_window_grow_with_the_resolution(self):
+    def test_5_at_288_dpi_from_the_settings(self):
+        self.run_case(288, "settings")
+
+    def test_6_the_base_units_and_the_window_grow_with_the_resolution(self):
         for dpi, _ in self.CASES:
             if dpi not in self.seen:
                 self.skipTest("a resolution's own case failed")
         base = self.seen[96]
-        for dpi in (144, 192):
+        for dpi in (120, 144, 192, 288):
             program = self.seen[dpi]
             with self.subTest(dpi=dpi):
-                self.assertLessEqual(abs(program.cx - base.cx * dpi / 96), 1)
-                self.assertLessEqual(abs(program.cy - base.cy * dpi / 96), 1)
+                # The font's own metrics at each size, whole pixels: within a
+                # pixel, or a tenth at the larger sizes, of the proportion.
+                for measured, at_96 in ((program.cx, base.cx), (program.cy, base.cy)):
+                    expected = at_96 * dpi / 96
+                    self.assertLessEqual(abs(measured - expected), max(1, expected / 10))
         # At 192 dpi the window is twice as large, within a pixel per dialog unit.
         double = self.seen[192]
         for units, size, base_size in ((MAIN_DIALOG[2], double.px_x, base.px_x),

@@ -252,6 +252,53 @@ class OthersTest(unittest.TestCase):
         self.assertEqual(program.exit_code(), 1)
         self.assertEqual(program.errors, "")
 
+    def test_a_window_resized_by_another_program_takes_its_size_again(self):
+        program = self.start()
+        d = self.desktop
+        place = d.geometry(program.main)
+        x, y, w, h = self.window_rect(program)
+        # There is no window manager to refuse it: the X window is resized,
+        # smaller and larger, and each time takes back its own size, painted.
+        for size in ((50, 50), (600, 450)):
+            with self.subTest(size=size):
+                d.run("xdotool", "windowsize", str(program.main), *map(str, size))
+                wait_for(lambda: d.geometry(program.main) == place, "the window's own size")
+                corner = (x + w - 3, y + h - 3)  # the dialog's grey, inside its edge
+                self.wait_for_screen(lambda s: s.pixel(*corner) == desktop_test.GREY,
+                                     "the window painted at its own size")
+        self.assertIsNone(program.process.poll())
+
+    def paste_leaves_the_selection(self, program, paste_keys):
+        """Types G, selects it, pastes: the edit box still holds G, as a second
+        G typed and added shows."""
+        d = self.desktop
+        d.focus(program.main)
+        d.type("G")
+        d.key("Tab", "alt+e", *paste_keys, "Return")
+        d.type("G")
+        d.key("Return")
+        screen = self.rows_with_ink(program, 2)
+        self.assertTrue(screen.ink(program.row(0)) == screen.ink(program.row(1)),
+                        "the selection was not left as it was")
+
+    def test_a_paste_with_nothing_on_the_clipboard_leaves_the_selection(self):
+        program = self.start()
+        self.paste_leaves_the_selection(program, ["shift+Insert"])
+
+    def test_a_clipboard_that_answers_with_a_picture_pastes_nothing(self):
+        program = self.start()
+        d = self.desktop
+        # Asked for text, this owner hands over its PNG bytes all the same.
+        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t",
+                                  "image/png", "-i"], env=d.env, stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (xclip.kill(), xclip.wait()))
+        xclip.stdin.write(b"\x89PNG\r\n\x1a\n")
+        xclip.stdin.close()
+        wait_for(lambda: d.run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS",
+                               check=False), "xclip to own the clipboard")
+        self.paste_leaves_the_selection(program, ["ctrl+v"])
+
 
 def main():
     global CLIPBOARD_OWNER

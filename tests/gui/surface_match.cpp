@@ -45,8 +45,8 @@ void DrawAll(look::Surface &surface)
     look::DrawEtchedFrame(g, Rect{48, 2, 20, 15});
     look::DrawRectOutline(g, Rect{71, 2, 1, 9}, RGB(0, 0, 0));
     look::DrawFrame(g, Rect{75, 2, 1, 1}, RGB(255, 0, 0), RGB(0, 0, 255));
-    look::DrawFocusRect(g, Rect{80, 3, 11, 8}, RGB(0, 0, 0));
-    look::DrawFocusRect(g, Rect{95, 2, 10, 9}, RGB(0, 0, 0));
+    look::DrawFocusRect(g, Rect{80, 3, 11, 8}, RGB(0, 0, 0), 0, 0);
+    look::DrawFocusRect(g, Rect{95, 2, 10, 9}, RGB(0, 0, 0), 0, 0);
 
     int x = 2;
     for (look::PushButtonState s : {look::PushButtonState{false, false, false, true},
@@ -108,7 +108,7 @@ void DrawAll(look::Surface &surface)
     look::EditState edit; /* no text: the caret alone */
     edit.focused = true;
     look::DrawEditText(g, Rect{240, 120, 40, 13}, edit, palette.window, 0);
-    look::DrawListItem(g, Rect{240, 140, 60, 13}, "", true, true, palette.window, 0);
+    look::DrawListItem(g, Rect{240, 140, 60, 13}, "", true, true, palette.window, 0, 140);
 }
 
 /* Draws the elements once and keeps the pixels it drew, R, G, B. */

@@ -24,6 +24,34 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
 
 
+class Started:
+    """The program started on a desktop: its process, its main window, the
+    base units, and where its client area and the template's rects are on
+    the screen."""
+
+    def __init__(self, d, program, metrics):
+        values = dict(item.split("=", 1)
+                      for item in re.findall(r"(\w+=[^ \n]+)", d.run(metrics)))
+        self.cx, self.cy = int(values["cx"]), int(values["cy"])
+        self.process = subprocess.Popen([program], env=d.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.main = d.window("Ranquil!")
+        d.focus(self.main)
+        x, y, w, h = d.geometry(self.main)
+        self.client = (x, y + h - dt.mul_div(dt.MAIN_DIALOG[3], self.cy, 8))
+
+    def rect(self, template):
+        tx, ty, tw, th = template
+        return (self.client[0] + dt.mul_div(tx, self.cx, 4),
+                self.client[1] + dt.mul_div(ty, self.cy, 8),
+                dt.mul_div(tw, self.cx, 4), dt.mul_div(th, self.cy, 8))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
 def capture(program, metrics, out):
     os.makedirs(out, exist_ok=True)
     d = dt.Desktop()
@@ -50,20 +78,8 @@ def capture(program, metrics, out):
         d.run("xdotool", "mouseup", "1")
 
     try:
-        values = dict(item.split("=", 1)
-                      for item in re.findall(r"(\w+=[^ \n]+)", d.run(metrics)))
-        cx, cy = int(values["cx"]), int(values["cy"])
-        process = subprocess.Popen([program], env=d.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        main = d.window("Ranquil!")
-        d.focus(main)
-        x, y, w, h = d.geometry(main)
-        client = (x, y + h - dt.mul_div(dt.MAIN_DIALOG[3], cy, 8))
-
-        def rect(template):
-            tx, ty, tw, th = template
-            return (client[0] + dt.mul_div(tx, cx, 4), client[1] + dt.mul_div(ty, cy, 8),
-                    dt.mul_div(tw, cx, 4), dt.mul_div(th, cy, 8))
+        process = Started(d, program, metrics)
+        main, rect, cy = process.main, process.rect, process.cy
 
         d.run("xdotool", "mousemove", "0", "0")
         shot(main, "01_start")
@@ -115,9 +131,8 @@ def capture(program, metrics, out):
         d.key("n")
         dt.wait_for(lambda: not d.windows("Confirm"), "the question to close")
     finally:
-        if process and process.poll() is None:
-            process.kill()
-            process.wait()
+        if process:
+            process.stop()
         d.stop()
 
 

@@ -139,13 +139,13 @@ TEST(Sizes, AtScaleOneTheClassicLookAndAtOthersRoundedOnce)
     struct Case
     {
         double scale;
-        int line, edge, mark, gap, indent, listIndent, popupIndent, picture, caption;
+        int line, edge, mark, gap, indent, listIndent, popupIndent, icon, caption;
     };
     const Case cases[] = {
-        {1.0, 1, 2, 13, 4, 8, 2, 17, 1, 18},   {2.0, 2, 4, 26, 8, 16, 4, 34, 2, 36},
-        {1.25, 1, 2, 16, 5, 10, 3, 21, 1, 23}, {1.5, 2, 4, 20, 6, 12, 3, 26, 1, 27},
-        {0.0, 1, 2, 13, 4, 8, 2, 17, 1, 18},   {NAN, 1, 2, 13, 4, 8, 2, 17, 1, 18},
-        {-2.0, 1, 2, 13, 4, 8, 2, 17, 1, 18},
+        {1.0, 1, 2, 13, 4, 8, 2, 15, 32, 18},   {2.0, 2, 4, 26, 8, 16, 4, 30, 64, 36},
+        {1.25, 1, 2, 16, 5, 10, 3, 19, 40, 23}, {1.5, 2, 4, 20, 6, 12, 3, 23, 48, 27},
+        {0.0, 1, 2, 13, 4, 8, 2, 15, 32, 18},   {NAN, 1, 2, 13, 4, 8, 2, 15, 32, 18},
+        {-2.0, 1, 2, 13, 4, 8, 2, 15, 32, 18},
     };
     for (const Case &c : cases)
     {
@@ -159,7 +159,7 @@ TEST(Sizes, AtScaleOneTheClassicLookAndAtOthersRoundedOnce)
         EXPECT_EQ(s.listTextIndent, c.listIndent) << at;
         EXPECT_EQ(s.popupTextIndent, c.popupIndent) << at;
         EXPECT_EQ(s.focusDotStep, 2 * c.line) << at;
-        EXPECT_EQ(s.pictureScale, c.picture) << at;
+        EXPECT_EQ(s.iconSize, c.icon) << at;
         EXPECT_EQ(s.captionHeight, c.caption) << at;
     }
 }
@@ -226,24 +226,25 @@ TEST(Elements, EdgesAndGroovesPutEachShadeOnItsSide)
     }
 }
 
-TEST(Elements, FocusRectangleDotsEveryOtherPixelOfTheGridOnTheBorderOnly)
+TEST(Elements, FocusRectangleDotsTheOddPlacesOfTheControlsGridOnTheBorderOnly)
 {
     const COLORREF black = RGB(0, 0, 0);
     for (double scale : {1.0, 2.0})
-    {
-        Canvas canvas(12, 10, scale);
-        const Rect r{1, 1, 10, 8};
-        look::DrawFocusRect(canvas.g, r, black);
-        int dot = canvas.sizes.focusDotStep / 2;
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 12; ++x)
-            {
-                bool border = r.Contains(x, y) && !look::Inset(r, dot).Contains(x, y);
-                bool lit = border && ((x / dot + y / dot) & 1) == 0;
-                EXPECT_EQ(canvas.At(x, y), lit ? black : kSentinel)
-                    << "scale " << scale << " at " << x << ", " << y;
-            }
-    }
+        for (int origin : {0, 1})
+        {
+            Canvas canvas(12, 10, scale);
+            const Rect r{1, 1, 10, 8};
+            look::DrawFocusRect(canvas.g, r, black, origin, 0);
+            int dot = canvas.sizes.focusDotStep / 2;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x)
+                {
+                    bool border = r.Contains(x, y) && !look::Inset(r, dot).Contains(x, y);
+                    bool lit = border && (((x - origin) / dot + y / dot) & 1) == 1;
+                    EXPECT_EQ(canvas.At(x, y), lit ? black : kSentinel)
+                        << "scale " << scale << " origin " << origin << " at " << x << ", " << y;
+                }
+        }
 }
 
 TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
@@ -261,10 +262,10 @@ TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
     };
     const Case cases[] = {
         {"plain", {false, false, false, true}, kPalette.highlight, shown},
-        {"default", {false, true, false, true}, kPalette.darkShadow, shown},
+        {"default", {false, true, false, true}, kPalette.windowFrame, shown},
         {"pressed",
          {true, true, true, true},
-         kPalette.darkShadow,
+         kPalette.windowFrame,
          Rect{shown.x + 1, shown.y + 1, shown.width, shown.height}},
     };
     for (const Case &c : cases)
@@ -276,10 +277,10 @@ TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
         EXPECT_EQ(canvas.InkBox(label, kPalette.buttonText), c.ink) << c.name;
         if (c.state.isDefault)
         {
-            EXPECT_EQ(canvas.Count(Rect{0, 0, 60, 1}, kPalette.darkShadow) +
-                          canvas.Count(Rect{0, 19, 60, 1}, kPalette.darkShadow) +
-                          canvas.Count(Rect{0, 1, 1, 18}, kPalette.darkShadow) +
-                          canvas.Count(Rect{59, 1, 1, 18}, kPalette.darkShadow),
+            EXPECT_EQ(canvas.Count(Rect{0, 0, 60, 1}, kPalette.windowFrame) +
+                          canvas.Count(Rect{0, 19, 60, 1}, kPalette.windowFrame) +
+                          canvas.Count(Rect{0, 1, 1, 18}, kPalette.windowFrame) +
+                          canvas.Count(Rect{59, 1, 1, 18}, kPalette.windowFrame),
                       2 * 60 + 2 * 18)
                 << c.name << ": the black frame all round";
         }
@@ -287,9 +288,10 @@ TEST(Elements, PushButtonFramesPressShiftFocusAndEmbossedLabel)
         {
             EXPECT_EQ(canvas.At(1, 1), kPalette.shadow);
             EXPECT_EQ(canvas.At(58, 18), kPalette.shadow);
-            /* The focus dots inside the black frame: from (4, 4), every other. */
-            EXPECT_EQ(canvas.At(4, 4), kPalette.buttonText);
-            EXPECT_EQ(canvas.At(5, 4), kPalette.face);
+            /* The focus dots three pixels in, on the odd places from the
+             * button's corner, inverting the face. */
+            EXPECT_EQ(canvas.At(3, 3), kPalette.face);
+            EXPECT_EQ(canvas.At(4, 3), look::Inverse(kPalette.face));
         }
     }
 
@@ -314,7 +316,7 @@ TEST(Elements, CheckAndRadioMarksShowStateInTheirInside)
     const Rect r{0, 0, 80, 13};
     const Rect tick{3, 3, 7, 7};   /* the check box's tick area */
     const Rect inside{2, 2, 9, 9}; /* within the box's sunken edge */
-    const Rect dot{4, 4, 4, 4};    /* the radio dot's area */
+    const Rect dot{5, 5, 4, 4};    /* the radio dot's area: the circle from (1, 1) */
     struct Case
     {
         const char *name;
@@ -342,18 +344,21 @@ TEST(Elements, CheckAndRadioMarksShowStateInTheirInside)
         EXPECT_EQ(radio.Count(r, kSentinel), 0) << c.name;
         EXPECT_EQ(radio.Count(dot, ink), c.radioInk) << c.name;
         EXPECT_EQ(radio.Count(dot, grey), c.radioGrey) << c.name;
-        EXPECT_EQ(radio.At(3, 4), c.back) << c.name;
+        EXPECT_EQ(radio.At(4, 5), c.back) << c.name;
     }
 
-    /* The focus rectangle stands around the label, from one pixel before it. */
+    /* The focus rectangle stands around the label, from one pixel before it
+     * and two above it. */
     Canvas focused(80, 20);
     look::CheckState state;
     state.focused = true;
     look::DrawCheckBox(focused.g, Rect{0, 0, 80, 20}, "x", state, kPalette.face, kPalette.face,
                        ink);
-    int tx = 13 + 4, ty = (20 - 13) / 2;
-    EXPECT_EQ(focused.At(tx - 1, ty + ((tx - 1 + ty) & 1)), ink);
-    EXPECT_EQ(focused.At(tx + 6, ty + ((tx + 6 + ty) & 1)), ink);
+    int tx = 13 + 4, top = (20 - 13) / 2 - 2;
+    const COLORREF dots = look::Inverse(kPalette.face); /* what the platform's inversion makes */
+    EXPECT_EQ(focused.At(tx - 1, top + 1 - ((tx - 1 + top) & 1)), dots);
+    EXPECT_EQ(focused.At(tx + 6, top + 1 - ((tx + 6 + top) & 1)), dots);
+    EXPECT_EQ(focused.Count(Rect{0, top - 1, 80, 1}, dots), 0);
 }
 
 TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
@@ -413,7 +418,7 @@ TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
         {"list item",
          {2, 2, 60, 13},
          [&](auto &g, auto &r) {
-             look::DrawListItem(g, r, "a long list item", true, true, back, ink);
+             look::DrawListItem(g, r, "a long list item", true, true, back, ink, r.y);
          }},
         {"static text",
          {2, 2, 40, 26},
@@ -461,7 +466,7 @@ TEST(Elements, WrappedTextKeepsItsAmpersandsAndItsMnemonic)
     Canvas marked(60, 26);
     look::DrawStaticText(marked.g, Rect{0, 0, 60, 26}, "&Delete all the names", -1, true, back, ink,
                          false);
-    EXPECT_EQ(marked.Count(Rect{0, 11, 60, 1}, ink), 6);
+    EXPECT_EQ(marked.Count(Rect{0, 11, 60, 1}, ink), 5); /* a pixel short of the advance */
     EXPECT_EQ(marked.At(0, 11), ink);
 }
 
@@ -559,8 +564,10 @@ TEST_F(Program, FocusedEditShowsItsSelectionAndTheCaretWhereTheCoreMeasures)
     int x = edit.textRect.x + 6 * static_cast<int>(edit.text.size()) - edit.scrollX + kMargin;
     int y = edit.textRect.y + menu + kMargin;
     ASSERT_LT(x, edit.textRect.x + edit.textRect.width + kMargin);
-    EXPECT_EQ(canvas.Count(Rect{x, y, 1, 13}, kPalette.windowText), 13);
-    EXPECT_EQ(canvas.Count(Rect{x + 1, y, 1, 13}, kPalette.windowText), 0);
+    /* A line high, from a pixel below the text's top. */
+    EXPECT_EQ(canvas.Count(Rect{x, y + 1, 1, 13}, kPalette.windowText), 13);
+    EXPECT_EQ(canvas.At(x, y), kPalette.window);
+    EXPECT_EQ(canvas.Count(Rect{x + 1, y, 1, 14}, kPalette.windowText), 0);
 }
 
 TEST_F(Program, ListWithMoreNamesThanRowsShowsItsThumbAndSelection)
@@ -611,6 +618,9 @@ TEST_F(Program, FrameAndCaptionAroundAWindowWithTheirHitTest)
                              look::Bottom(d.rect) + 3 - (f.caption.y - 3)}));
     EXPECT_EQ(look::Intersect(f.closeBox, f.caption), f.closeBox);
     EXPECT_EQ(look::Right(f.closeBox), look::Right(f.caption) - sizes.closeBoxMargin);
+    /* The template asks for a minimize box: a greyed maximize box stands beside it. */
+    EXPECT_EQ(look::Right(f.maximizeBox), f.closeBox.x - sizes.closeBoxMargin);
+    EXPECT_EQ(look::Right(f.minimizeBox), f.maximizeBox.x);
 
     struct Hit
     {
@@ -620,6 +630,10 @@ TEST_F(Program, FrameAndCaptionAroundAWindowWithTheirHitTest)
     const Hit hits[] = {
         {f.caption.x + 5, f.caption.y + 5, look::FramePart::Caption},
         {f.closeBox.x + 3, f.closeBox.y + 3, look::FramePart::CloseBox},
+        {f.minimizeBox.x + 3, f.minimizeBox.y + 3, look::FramePart::MinimizeBox},
+        {f.maximizeBox.x + 3, f.maximizeBox.y + 3, look::FramePart::MaximizeBox},
+        {f.maximizeBox.x - 1, f.maximizeBox.y + 3, look::FramePart::MinimizeBox},
+        {look::Right(f.maximizeBox) + 1, f.closeBox.y + 3, look::FramePart::Caption},
         {f.outer.x, f.outer.y + 30, look::FramePart::Border},
         {f.outer.x + 20, look::Bottom(f.outer) - 1, look::FramePart::Border},
         {f.menuBar.x + 3, f.menuBar.y + 3, look::FramePart::Outside},
@@ -674,21 +688,146 @@ TEST_F(Program, FrameAndCaptionAroundAWindowWithTheirHitTest)
     EXPECT_GT(greyed->Count(qBox, kPalette.grayText), 0);
 }
 
-TEST(Pictures, RasterizedOncePerColoursAndWholeScale)
+/* The smallest rectangle that holds every pixel unlike the background. */
+Rect DrawnBox(const Canvas &canvas, const Rect &r, COLORREF background)
+{
+    int left = look::Right(r), top = look::Bottom(r), right = r.x, bottom = r.y;
+    for (int y = r.y; y < look::Bottom(r); ++y)
+        for (int x = r.x; x < look::Right(r); ++x)
+            if (canvas.At(x, y) != background)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    return right > left ? Rect{left, top, right - left, bottom - top} : Rect{r.x, r.y, 0, 0};
+}
+
+/* Whether the pixels of r read the same from the right as from the left. */
+bool MirrorsLeftToRight(const Canvas &canvas, const Rect &r)
+{
+    for (int y = r.y; y < look::Bottom(r); ++y)
+        for (int x = 0; x < r.width / 2; ++x)
+            if (canvas.At(r.x + x, y) != canvas.At(look::Right(r) - 1 - x, y))
+                return false;
+    return true;
+}
+
+/* Whether a picture is a copy of a smaller one grown by a whole factor k:
+ * every k x k block of one colour. */
+bool BlocksOf(const Canvas &canvas, const Rect &r, int k)
+{
+    for (int y = r.y; y + k <= look::Bottom(r); y += k)
+        for (int x = r.x; x + k <= look::Right(r); x += k)
+            for (int j = 0; j < k; ++j)
+                for (int i = 0; i < k; ++i)
+                    if (canvas.At(x + i, y + j) != canvas.At(x, y))
+                        return false;
+    return true;
+}
+
+TEST(Scales, EveryPictureDrawnAtItsOwnSize)
+{
+    const COLORREF face = kPalette.face, ink = kPalette.windowText;
+    for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
+    {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const look::Sizes z = look::Sizes::ForScale(scale);
+        auto px = [scale](double units) { return static_cast<int>(std::lround(units * scale)); };
+        const int height = px(20);
+        const int k = static_cast<int>(scale);
+
+        /* The radio circle: round, its size, the dot in its middle. */
+        Canvas radio(120, height, scale);
+        look::CheckState checked;
+        checked.checked = true;
+        look::DrawRadioButton(radio.g, Rect{0, 0, 120, height}, "", checked, face, face, ink);
+        Rect mark{0, 0, z.markSize + z.line, height};
+        Rect circle = DrawnBox(radio, mark, face);
+        EXPECT_EQ(circle.width, px(12));
+        EXPECT_EQ(circle.height, px(12));
+        Rect dot = radio.InkBox(circle, ink);
+        EXPECT_EQ(dot.x - circle.x, look::Right(circle) - look::Right(dot));
+        EXPECT_EQ(dot.y - circle.y, look::Bottom(circle) - look::Bottom(dot));
+        EXPECT_NEAR(dot.width, circle.width / 3.0, 1.0);
+        /* Two rings, a line each, then the inside. */
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, circle.y), kPalette.shadow);
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, circle.y + z.line), kPalette.darkShadow);
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, circle.y + 2 * z.line), kPalette.window);
+        EXPECT_EQ(radio.At(circle.x + circle.width / 2, look::Bottom(circle) - 1),
+                  kPalette.highlight);
+        if (k > 1 && k == scale)
+        {
+            EXPECT_FALSE(BlocksOf(radio, circle, k)) << "a copy grown " << k << " times";
+        }
+
+        /* The tick: its size, inside the box's sunken edge. */
+        Canvas box(120, height, scale);
+        look::DrawCheckBox(box.g, Rect{0, 0, 120, height}, "", checked, face, face, ink);
+        Rect square = DrawnBox(box, Rect{0, 0, z.markSize + 1, height}, face);
+        EXPECT_EQ(square.width, z.markSize);
+        Rect tick = box.InkBox(square, ink);
+        EXPECT_EQ(tick.width, px(7));
+        EXPECT_EQ(tick.height, px(7));
+        EXPECT_TRUE(look::Inset(square, z.edge).Contains(tick.x, tick.y));
+        EXPECT_TRUE(
+            look::Inset(square, z.edge).Contains(look::Right(tick) - 1, look::Bottom(tick) - 1));
+
+        /* The close box's cross: its size, the same from either side. */
+        Canvas close(px(16), px(14), scale);
+        look::DrawCloseBox(close.g, Rect{0, 0, px(16), px(14)}, true);
+        Rect cross = close.InkBox(Rect{0, 0, px(16), px(14)}, kPalette.buttonText);
+        EXPECT_EQ(cross.width, px(8));
+        EXPECT_EQ(cross.height, px(7));
+        EXPECT_TRUE(MirrorsLeftToRight(close, cross));
+
+        /* The question icon: its size, drawn for it. */
+        Canvas icon(z.iconSize + 2, z.iconSize + 2, scale);
+        look::DrawQuestionIcon(icon.g, 1, 1);
+        Rect drawn = DrawnBox(icon, Rect{0, 0, z.iconSize + 2, z.iconSize + 2}, kSentinel);
+        EXPECT_EQ(drawn.width, z.iconSize);
+        EXPECT_EQ(z.iconSize, px(32));
+        EXPECT_GT(icon.Count(drawn, RGB(0, 0, 255)), 0) << "the question mark";
+        if (k > 1 && k == scale)
+        {
+            EXPECT_FALSE(BlocksOf(icon, drawn, k)) << "a copy grown " << k << " times";
+        }
+
+        /* A question's button: the focus dots inside its edge, clear of its label. */
+        Canvas button(px(75), px(23), scale);
+        look::PushButtonState focused;
+        focused.focused = true;
+        focused.isDefault = true;
+        look::DrawPushButton(button.g, Rect{0, 0, px(75), px(23)}, "&Yes", focused);
+        Rect all{0, 0, px(75), px(23)};
+        Rect dots = button.InkBox(all, look::Inverse(face));
+        Rect label = button.InkBox(look::Inset(all, z.edge + 2 * z.line), kPalette.buttonText);
+        EXPECT_EQ(dots, look::Inset(all, z.edge + z.line));
+        EXPECT_EQ(button.Count(look::Inset(dots, z.line), look::Inverse(face)), 0);
+        EXPECT_GT(label.width, 0);
+    }
+}
+
+TEST(Pictures, DrawnOncePerSizeAndColours)
 {
     static const char *const rows[] = {".A", "AB"};
     look::PictureCache cache;
-    const look::Image &red = cache.Get(rows, 2, {{'A', RGB(255, 0, 0)}}, 1);
-    EXPECT_EQ(&red, &cache.Get(rows, 2, {{'A', RGB(255, 0, 0)}}, 1));
-    EXPECT_EQ(red.width, 2);
-    EXPECT_EQ(red.height, 2);
-    EXPECT_EQ(red.pixels, (std::vector<uint32_t>{0, 0xFFFF0000u, 0xFFFF0000u, 0}));
-    const look::Image &twice = cache.Get(rows, 2, {{'A', RGB(0, 0, 255)}, {'B', 0}}, 2);
-    EXPECT_NE(&twice, &red);
-    ASSERT_EQ(twice.width, 4);
-    EXPECT_EQ(twice.pixels[0], 0u);
-    EXPECT_EQ(twice.pixels[2], 0xFF0000FFu);
-    EXPECT_EQ(twice.pixels[3 * 4 + 3], 0xFF000000u);
+    int drawn = 0;
+    auto get = [&](int side, COLORREF a) -> const look::Image & {
+        std::vector<look::Shade> shades{{'A', a}, {'B', 0}};
+        return cache.Get("test", side, side, shades, [&] {
+            ++drawn;
+            return look::FromRows(rows, 2, shades);
+        });
+    };
+    const look::Image &red = get(2, RGB(255, 0, 0));
+    EXPECT_EQ(&red, &get(2, RGB(255, 0, 0)));
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(red.pixels, (std::vector<uint32_t>{0, 0xFFFF0000u, 0xFFFF0000u, 0xFF000000u}));
+    EXPECT_NE(&get(2, RGB(0, 0, 255)), &red);
+    EXPECT_NE(&get(3, RGB(255, 0, 0)), &red);
+    EXPECT_EQ(drawn, 3);
 }
 
 } // namespace

@@ -157,8 +157,10 @@ const DialogTable ABOUT_DIALOG = {
 
 /* The resource section: (type, name), every one numbered and filed under the neutral language. */
 const std::vector<std::pair<uint16_t, uint16_t>> RESOURCES = {
-    {res::RT_ICON, 1},     {res::RT_MENU, 100},       {res::RT_DIALOG, 100},
-    {res::RT_DIALOG, 101}, {res::RT_GROUP_ICON, 100}, {res::RT_VERSION, 1},
+    {res::RT_ICON, 1},         {res::RT_ICON, 2},    {res::RT_ICON, 3},     {res::RT_ICON, 4},
+    {res::RT_ICON, 5},         {res::RT_ICON, 6},    {res::RT_ICON, 7},     {res::RT_ICON, 8},
+    {res::RT_ICON, 9},         {res::RT_MENU, 100},  {res::RT_DIALOG, 100}, {res::RT_DIALOG, 101},
+    {res::RT_GROUP_ICON, 100}, {res::RT_VERSION, 1},
 };
 
 /* The version block's string table, in its order. Empty: a descriptive text of our choice. */
@@ -334,34 +336,43 @@ TEST_F(BuiltExecutable, MenuIsOnePopupWithAboutSeparatorAndQuit)
     EXPECT_EQ(menu[0].popup[2].text, std::u16string(u"&Quit\bALT+F4"));
 }
 
-TEST_F(BuiltExecutable, IconIsTheOneImageOfTheIconFile)
+TEST_F(BuiltExecutable, IconHoldsTheIconFilesImagesOneForEachSize)
 {
     const res::ResourceEntry &group = Resource(res::RT_GROUP_ICON, 100);
     std::vector<res::IconGroupEntry> entries;
     ASSERT_TRUE(res::ParseIconGroup(group.data, group.size, entries));
-    ASSERT_EQ(entries.size(), 1u);
-    const res::IconGroupEntry &e = entries[0];
-    EXPECT_EQ(std::make_tuple(e.width, e.height, e.colorCount, e.planes, e.bitCount),
-              std::make_tuple(32, 32, 0, 1, 8));
-    EXPECT_EQ(e.bytesInRes, 2216u);
-    EXPECT_EQ(e.id, 1);
+    const std::vector<int> sides = {32, 16, 24, 40, 48, 56, 64, 80, 96};
+    ASSERT_EQ(entries.size(), sides.size());
 
-    const res::ResourceEntry &image = Resource(res::RT_ICON, 1);
-    ASSERT_EQ(image.size, 2216u);
-    /* BITMAPINFOHEADER: size 40, 32 wide, 64 high (colour bits and mask), 1 plane, 8 bits. */
-    const std::vector<uint8_t> header = {40, 0, 0, 0, 32, 0, 0, 0, 64, 0,
-                                         0,  0, 1, 0, 8,  0, 0, 0, 0,  0};
-    EXPECT_EQ(std::vector<uint8_t>(image.data, image.data + header.size()), header);
-    res::IconImage decoded;
-    ASSERT_TRUE(res::DecodeIconImage(image.data, image.size, decoded));
-    EXPECT_EQ(decoded.width, 32);
-    EXPECT_EQ(decoded.height, 32);
-    EXPECT_EQ(decoded.pixels.front(), 0u) << "the outside is transparent";
-
-    /* The image is the icon file's, after its 6-byte directory and 16-byte entry. */
+    /* The icon file: its 6-byte directory, a 16-byte entry for each image
+     * (its offset in the last 4 bytes), then the images. */
     std::vector<uint8_t> ico = ReadFile(RANQUIL_ICON_PATH);
-    ASSERT_EQ(ico.size(), 22u + 2216u);
-    EXPECT_EQ(Bytes(image), std::vector<uint8_t>(ico.begin() + 22, ico.end()));
+    auto u32 = [&](size_t at) {
+        return uint32_t{ico[at]} | uint32_t{ico[at + 1]} << 8 | uint32_t{ico[at + 2]} << 16 |
+               uint32_t{ico[at + 3]} << 24;
+    };
+    ASSERT_GE(ico.size(), 6 + 16 * sides.size());
+    for (size_t i = 0; i < sides.size(); ++i)
+    {
+        SCOPED_TRACE(sides[i]);
+        const res::IconGroupEntry &e = entries[i];
+        EXPECT_EQ(std::make_tuple(e.width, e.height, e.colorCount, e.planes, e.bitCount),
+                  std::make_tuple(sides[i], sides[i], 0, 1, 8));
+        const res::ResourceEntry &image = Resource(res::RT_ICON, e.id);
+        EXPECT_EQ(image.size, e.bytesInRes);
+        res::IconImage decoded;
+        ASSERT_TRUE(res::DecodeIconImage(image.data, image.size, decoded));
+        EXPECT_EQ(decoded.width, sides[i]);
+        EXPECT_EQ(decoded.height, sides[i]);
+        EXPECT_EQ(decoded.pixels.front(), 0u) << "the outside is transparent";
+
+        size_t offset = u32(6 + 16 * i + 12);
+        ASSERT_LE(offset + image.size, ico.size());
+        EXPECT_EQ(Bytes(image),
+                  std::vector<uint8_t>(ico.begin() + offset, ico.begin() + offset + image.size));
+    }
+    /* The 32-pixel one: 8 bits a pixel, rows of 32 bytes and a mask of 4. */
+    EXPECT_EQ(entries[0].bytesInRes, 40u + 256 * 4 + 32 * 32 + 32 * 4);
 }
 
 TEST_F(BuiltExecutable, VersionBlockMatchesTheTable)

@@ -119,7 +119,7 @@ TEST(ResourceFormats, EveryTruncationOfARealResourceIsRefused)
 TEST(ResourceFormats, TruncatedResFileGivesOnlyWholeEntries)
 {
     const std::vector<res::ResourceEntry> whole = Embedded();
-    ASSERT_EQ(whole.size(), 6u);
+    ASSERT_EQ(whole.size(), 14u); /* nine icon images among them */
     for (size_t n = 0; n < ranquil_resource_size; ++n)
     {
         Bytes piece(ranquil_resource_data, ranquil_resource_data + n);

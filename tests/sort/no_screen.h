@@ -34,9 +34,9 @@ class NoScreen : public core::FrontEnd
     {
         return 13;
     }
-    std::string GetClipboard() override
+    bool GetClipboard(std::string &) override
     {
-        return std::string();
+        return false;
     }
     void SetClipboard(const std::string &) override
     {

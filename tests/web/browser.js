@@ -132,22 +132,25 @@ class FirefoxPage {
     close() { return this.raw.close(); }
 }
 
-/* A puppeteer browser context with the calls of a Playwright one. */
+/* A puppeteer browser context with the calls of a Playwright one. Contexts
+ * are made and closed one at a time: Firefox's remote agent can lose a tab
+ * that it makes while another context closes (pages side by side do this). */
 class FirefoxContext {
-    constructor(context, options) {
+    constructor(context, options, serial) {
         this.raw = context;
         this.options = options;
+        this.serial = serial;
     }
     async newPage() {
         const v = this.options.viewport || { width: 800, height: 600 };
         const viewport = { width: v.width, height: v.height, deviceScaleFactor: this.options.deviceScaleFactor || 1 };
-        const page = await this.raw.newPage();
+        const page = await this.serial(() => this.raw.newPage());
         await page.setViewport(viewport);
         return new FirefoxPage(page, viewport);
     }
     /* Firefox lets a page of the loopback address use the clipboard as it is. */
     async grantPermissions() {}
-    close() { return this.raw.close(); }
+    close() { return this.serial(() => this.raw.close()); }
 }
 
 async function launchFirefox() {
@@ -163,10 +166,17 @@ async function launchFirefox() {
             'dom.events.asyncClipboard.readText': true, 'dom.events.testing.asyncClipboard': true,
         },
     });
+    let queue = Promise.resolve();
+    const serial = (step) => {
+        const done = queue.then(step);
+        queue = done.catch(() => {});
+        return done;
+    };
     return {
         ranquilName: 'firefox',
         raw: browser,
-        newContext: async (options = {}) => new FirefoxContext(await browser.createBrowserContext(), options),
+        newContext: async (options = {}) =>
+            new FirefoxContext(await serial(() => browser.createBrowserContext()), options, serial),
         version: () => browser.version(),
         close: () => browser.close(),
     };
@@ -177,9 +187,9 @@ async function launch(options = {}) {
     return browserName(options.browser) === 'firefox' ? launchFirefox() : launchChromium();
 }
 
-/* The web build's page, served on a free port of the loopback interface. */
+/* The web build's page (its folder, build/page), served on a free port of the loopback interface. */
 async function servePage(dir) {
-    const pageDir = dir || process.env.RANQUIL_WEB_DIR || path.join(ROOT, 'build', 'web');
+    const pageDir = dir || process.env.RANQUIL_WEB_DIR || path.join(ROOT, 'build', 'page');
     for (const name of ['index.html', 'ranquil.js', 'ranquil.wasm']) {
         if (!fs.existsSync(path.join(pageDir, name))) {
             throw new Error('the page is not built: ' + path.join(pageDir, name) +
@@ -203,6 +213,24 @@ async function openProgram(browser, url, options = {}) {
     return { context: context, page: page, problems: problems };
 }
 
+/* Another devicePixelRatio for a page that is open, as zooming or another
+ * screen gives it: Firefox's viewport, or Chromium's device metrics. */
+async function setDeviceScaleFactor(context, page, ratio) {
+    if (page.setDeviceScaleFactor) {
+        await page.setDeviceScaleFactor(ratio);
+        return;
+    }
+    /* The override lasts as long as its session: one for the page, kept open.
+     * Chromium looks at its media queries again on a resize, which a zoom
+     * brings and the override alone does not: a pixel narrower, then back. */
+    const size = page.viewportSize();
+    if (!page.ranquilMetrics) page.ranquilMetrics = await context.newCDPSession(page);
+    for (const width of [size.width - 1, size.width]) {
+        await page.ranquilMetrics.send('Emulation.setDeviceMetricsOverride',
+                                       { width: width, height: size.height, deviceScaleFactor: ratio, mobile: false });
+    }
+}
+
 /* One browser and one served page for the tests of a file (node:test's
  * before and after): shared.browser and shared.served.url once started. */
 function sharePage(before, after, options = {}) {
@@ -218,4 +246,5 @@ function sharePage(before, after, options = {}) {
     return shared;
 }
 
-module.exports = { ROOT, BROWSERS, launch, browserName, servePage, openProgram, findChromium, findFirefox, sharePage };
+module.exports = { ROOT, BROWSERS, launch, browserName, servePage, openProgram, setDeviceScaleFactor, findChromium,
+                   findFirefox, sharePage };

@@ -5,12 +5,13 @@
  * as Chromium's accessibility tree holds it, the end of the program and its
  * start again, and the size of the page's files.
  *
- *   node --test tests/web/page_test.js    (the page from build/web, or $RANQUIL_WEB_DIR)
+ *   node --test tests/web/page_test.js    (the page from build/page, or $RANQUIL_WEB_DIR)
  */
 'use strict';
 
 const assert = require('assert');
 const fs = require('fs');
+const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const { after, before, describe, it } = require('node:test');
@@ -20,6 +21,7 @@ const DESKTOP = [58, 110, 165];
 const WHITE = [255, 255, 255];
 const BLACK = [0, 0, 0];
 const SHADOW = [128, 128, 128];
+const DARK_SHADOW = [64, 64, 64];
 const ACTIVE_CAPTION = [10, 36, 106];
 const INACTIVE_CAPTION = [128, 128, 128];
 
@@ -151,12 +153,12 @@ describe('the page', () => {
                 assert.strictEqual(shot.width, Math.round(800 * dpr), 'the screenshot is in device pixels');
                 assert.deepStrictEqual(at(main.outer[0] + main.outer[2] + 3, main.outer[1] + 3), DESKTOP, 'the desktop beside the window');
                 const caption = main.captionRect;
-                assert.deepStrictEqual(at(main.closeBox[0] - 4 * line, caption[1] + (caption[3] >> 1)), ACTIVE_CAPTION, 'the active caption');
+                assert.deepStrictEqual(at(Math.min(main.minimizeBox[0], main.closeBox[0]) - 4 * line, caption[1] + (caption[3] >> 1)), ACTIVE_CAPTION, 'the active caption');
                 /* The edit box's sunken edge: the outer ring's shade on each of its device pixels, then the inner one's. */
                 const middle = cy + edit.rect[1] + (edit.rect[3] >> 1);
                 for (let i = 0; i < line; i++) {
                     assert.deepStrictEqual(at(cx + edit.rect[0] + i, middle), SHADOW, 'the edit box\'s outer ring, pixel ' + i);
-                    assert.deepStrictEqual(at(cx + edit.rect[0] + line + i, middle), BLACK, 'the edit box\'s inner ring, pixel ' + i);
+                    assert.deepStrictEqual(at(cx + edit.rect[0] + line + i, middle), DARK_SHADOW, 'the edit box\'s inner ring, pixel ' + i);
                 }
                 assert.deepStrictEqual(at(cx + edit.rect[0] + edit.rect[2] - 4 * line, middle), WHITE, 'inside the edit box');
                 assert.deepStrictEqual(at(cx + add.rect[0], cy + add.rect[1] + (add.rect[3] >> 1)), BLACK, 'the default button\'s frame');
@@ -165,8 +167,8 @@ describe('the page', () => {
                 const about = await openAbout(page);
                 const shot2 = decodePng(await page.screenshot());
                 const ac = about.captionRect;
-                assert.deepStrictEqual(shot2.at(about.closeBox[0] - 4 * line, ac[1] + (ac[3] >> 1)), ACTIVE_CAPTION, 'the About box\'s caption');
-                assert.deepStrictEqual(shot2.at(main.closeBox[0] - 4 * line, caption[1] + (caption[3] >> 1)), INACTIVE_CAPTION, 'the main dialog\'s caption while the box is open');
+                assert.deepStrictEqual(shot2.at(Math.min(about.minimizeBox[0], about.closeBox[0]) - 4 * line, ac[1] + (ac[3] >> 1)), ACTIVE_CAPTION, 'the About box\'s caption');
+                assert.deepStrictEqual(shot2.at(Math.min(main.minimizeBox[0], main.closeBox[0]) - 4 * line, caption[1] + (caption[3] >> 1)), INACTIVE_CAPTION, 'the main dialog\'s caption while the box is open');
             } finally {
                 await context.close();
             }
@@ -358,11 +360,45 @@ describe('the page', () => {
         }
     });
 
-    it('is served from static files that weigh under 1 MB together', () => {
-        const dir = process.env.RANQUIL_WEB_DIR || path.join(__dirname, '..', '..', 'build', 'web');
-        const files = ['index.html', 'page.js', 'trace_pane.js', 'workbench/open.js', 'ranquil.js', 'ranquil.wasm',
-                       'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt'];
-        const total = files.reduce((sum, f) => sum + fs.statSync(path.join(dir, f)).size, 0);
+    it('is a folder of static files alone, under 1 MB together, each also compressed and sent so', async () => {
+        const dir = process.env.RANQUIL_WEB_DIR || path.join(__dirname, '..', '..', 'build', 'page');
+        /* The workbench's folder (its editor and compiler) loads only when the reader opens it;
+         * of it the page loads its button alone, which counts. */
+        const names = fs.readdirSync(dir).filter((f) => f !== 'workbench');
+        const files = names.filter((f) => !f.endsWith('.gz'));
+        for (const f of ['index.html', 'page.js', 'font.js', 'trace_pane.js', 'ranquil.js', 'ranquil.wasm', 'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt']) {
+            assert.ok(files.includes(f), f + ' in the page\'s folder');
+        }
+        for (const f of names) {
+            assert.ok(fs.statSync(path.join(dir, f)).isFile() && /\.(html|js|wasm|ttf|txt)(\.gz)?$/.test(f),
+                      'only the page\'s own files, no folder and nothing of the build: ' + f);
+        }
+        let total = 0;
+        for (const f of files) {
+            const data = fs.readFileSync(path.join(dir, f));
+            total += data.length;
+            assert.ok(zlib.gunzipSync(fs.readFileSync(path.join(dir, f + '.gz'))).equals(data), f + '.gz holds ' + f);
+        }
+        total += fs.statSync(path.join(dir, 'workbench', 'open.js')).size;
         assert.ok(total < 1024 * 1024, 'the page\'s files: ' + total + ' bytes');
+
+        const get = (name, encoding) => new Promise((resolve, reject) => {
+            http.get(served.url + name, { headers: encoding ? { 'Accept-Encoding': encoding } : {} }, (res) => {
+                const parts = [];
+                res.on('data', (p) => parts.push(p));
+                res.on('end', () => resolve({ headers: res.headers, body: Buffer.concat(parts) }));
+            }).on('error', reject);
+        });
+        const packed = await get('ranquil.wasm', 'gzip, deflate, br');
+        assert.strictEqual(packed.headers['content-encoding'], 'gzip');
+        assert.ok(packed.body.equals(fs.readFileSync(path.join(dir, 'ranquil.wasm.gz'))));
+        for (const encoding of [null, 'gzip;q=0', 'br']) {
+            const plain = await get('ranquil.wasm', encoding);
+            assert.strictEqual(plain.headers['content-encoding'], undefined, 'sent as it is for ' + encoding);
+            assert.ok(plain.body.equals(fs.readFileSync(path.join(dir, 'ranquil.wasm'))));
+        }
+        for (const name of ['ranquil.wasm.gz', '.hidden.js', '..%2Fweb%2Fbuild.ninja', 'CMakeCache.txt']) {
+            assert.strictEqual((await get(name, 'gzip')).headers['content-type'], 'text/plain', name + ' is not served');
+        }
     });
 });

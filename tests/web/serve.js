@@ -1,10 +1,13 @@
 /*
  * A static file server for the page, on the loopback interface only. It
- * serves the page's own files from one folder (the web build's), by name,
- * and nothing else: no other folder, no listing, no other kind of file.
+ * serves the files of one folder (the page's, build/page), by name, and
+ * nothing else: no other folder, no listing, no hidden file, no file of a
+ * kind it does not know. A file that the build compressed (NAME.gz beside
+ * NAME) goes out compressed to a browser that takes gzip.
  *
- *   node tests/web/serve.js [--port N] [DIR]   serves DIR (build/web) and
- *                                              prints its address
+ *   node tests/web/serve.js [--port N] [DIR]   serves DIR (build/page),
+ *                                              prints its address and, for
+ *                                              each file sent, its bytes
  */
 'use strict';
 
@@ -24,11 +27,26 @@ const TYPES = {
     '.o': 'application/octet-stream',
     '.ico': 'image/vnd.microsoft.icon',
 };
-/* The page's files: one name, no folder; and the workbench's, in its folders. */
-const PAGE_FILE = /^(index\.html|page\.js|trace_pane\.js|ranquil\.js|ranquil\.wasm|[A-Za-z0-9-]+\.ttf|[A-Za-z0-9]+-LICENSE\.txt)$/;
-const WORKBENCH_FILE = /^workbench\/((clang|prebuilt|prebuilt\/src|rc)\/)?[A-Za-z0-9_-]+(\.[A-Za-z0-9]+)+$/;
+/* A file of the folder itself: one name, no folder, not hidden; or one of
+ * the workbench's, in its own folders. */
+const FILE_NAME = /^(workbench\/((clang|prebuilt|prebuilt\/src)\/)?)?[A-Za-z0-9][A-Za-z0-9_-]*(\.[A-Za-z0-9_-]+)*$/;
 
-function serve(dir, port = 0) {
+/* Whether the request takes gzip: named in Accept-Encoding, and not with q=0. */
+function takesGzip(req) {
+    return (req.headers['accept-encoding'] || '').split(',').some((part) => {
+        const [coding, ...params] = part.split(';').map((p) => p.trim());
+        const q = params.find((p) => p.startsWith('q='));
+        return coding.toLowerCase() === 'gzip' && (!q || Number(q.slice(2)) > 0);
+    });
+}
+
+function notFound(res) {
+    res.writeHead(404, { 'Content-Type': 'text/plain' });
+    res.end('Not found\n');
+}
+
+/* Serves dir on port (0: a free one); log(name, sent, size, encoding) hears of each file sent. */
+function serve(dir, port = 0, log = null) {
     const root = path.resolve(dir);
     const server = http.createServer((req, res) => {
         let name;
@@ -37,23 +55,30 @@ function serve(dir, port = 0) {
         } catch (e) {
             name = '';
         }
-        if ((req.method !== 'GET' && req.method !== 'HEAD') || !(PAGE_FILE.test(name) || WORKBENCH_FILE.test(name)) ||
-            !TYPES[path.extname(name)]) {
-            res.writeHead(404, { 'Content-Type': 'text/plain' });
-            res.end('Not found\n');
+        const type = TYPES[path.extname(name)];
+        if ((req.method !== 'GET' && req.method !== 'HEAD') || !FILE_NAME.test(name) || !type) {
+            notFound(res);
             return;
         }
         const file = path.join(root, name);
-        fs.stat(file, (err, stat) => {
-            if (err || !stat.isFile()) {
-                res.writeHead(404, { 'Content-Type': 'text/plain' });
-                res.end('Not found\n');
+        fs.readFile(file, (err, data) => {
+            if (err) {
+                notFound(res);
                 return;
             }
-            res.writeHead(200, { 'Content-Type': TYPES[path.extname(name)], 'Content-Length': stat.size,
-                                 'Cache-Control': 'no-cache' });
-            if (req.method === 'HEAD') res.end();
-            else fs.createReadStream(file).pipe(res);
+            const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', 'Vary': 'Accept-Encoding' };
+            const send = (body, encoding) => {
+                if (encoding) headers['Content-Encoding'] = encoding;
+                headers['Content-Length'] = body.length;
+                res.writeHead(200, headers);
+                res.end(req.method === 'HEAD' ? undefined : body);
+                if (log && req.method === 'GET') log(name, body.length, data.length, encoding);
+            };
+            if (!takesGzip(req)) {
+                send(data, null);
+                return;
+            }
+            fs.readFile(file + '.gz', (gzErr, packed) => send(gzErr ? data : packed, gzErr ? null : 'gzip'));
         });
     });
     return new Promise((resolve, reject) => {
@@ -67,7 +92,7 @@ module.exports = { serve };
 if (require.main === module) {
     const args = process.argv.slice(2);
     let port = 0;
-    let dir = path.join(__dirname, '..', '..', 'build', 'web');
+    let dir = path.join(__dirname, '..', '..', 'build', 'page');
     for (let i = 0; i < args.length; i++) {
         if (args[i] === '--port' && i + 1 < args.length) port = Number(args[++i]);
         else dir = args[i];
@@ -76,7 +101,12 @@ if (require.main === module) {
         console.error('serve: no page in ' + dir + ' (build it: cmake --preset web && cmake --build --preset web)');
         process.exit(1);
     }
-    serve(dir, port).then((server) => {
+    const bytes = (n) => n.toLocaleString('en-US');
+    const log = (name, sent, size, encoding) => {
+        console.log(name + ': ' + bytes(sent) + ' bytes sent' +
+                    (encoding ? ' (' + encoding + ', ' + bytes(size) + ' unpacked)' : ''));
+    };
+    serve(dir, port, log).then((server) => {
         console.log('Ranquil is served at http://127.0.0.1:' + server.address().port + '/ (Ctrl+C stops it)');
     }, (err) => {
         console.error('serve: ' + err.message);

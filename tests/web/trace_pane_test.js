@@ -5,7 +5,7 @@
  * the native program); paused, its lines stop and then follow; cleared, it
  * starts empty; closed, no trace runs; and it keeps its last 5,000 lines.
  *
- *   node --test tests/web/trace_pane_test.js    (the page from build/web, or $RANQUIL_WEB_DIR)
+ *   node --test tests/web/trace_pane_test.js    (the page from build/page, or $RANQUIL_WEB_DIR)
  */
 'use strict';
 

@@ -7,7 +7,7 @@
  * links with edits (shown, never run unasked; a broken one refused).
  *
  *   node --test tests/web/workbench_test.js
- *     (the page from build/web or $RANQUIL_WEB_DIR; the native layer from
+ *     (the page from build/page or $RANQUIL_WEB_DIR; the native layer from
  *      build/native or $RANQUIL_NATIVE_DIR)
  */
 'use strict';

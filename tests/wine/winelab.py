@@ -32,6 +32,34 @@ SETTINGS = [
 ]
 SCREEN = "1024x768x24"
 
+# The classic look, for comparing pixels with the native window: the
+# classic colour scheme, menus drawn in 3-D rather than flat, a caret that
+# does not blink (so that a picture catches it), and Wine's own bitmap fonts
+# in the prefix's Fonts folder, so that "MS Sans Serif" is the bitmap font of
+# 6 x 13 base units rather than a stand-in.
+CLASSIC_COLOURS = [
+    ("ActiveBorder", "212 208 200"), ("ActiveTitle", "10 36 106"),
+    ("AppWorkSpace", "128 128 128"), ("Background", "58 110 165"),
+    ("ButtonAlternateFace", "181 181 181"), ("ButtonDkShadow", "64 64 64"),
+    ("ButtonFace", "212 208 200"), ("ButtonHilight", "255 255 255"),
+    ("ButtonLight", "212 208 200"), ("ButtonShadow", "128 128 128"),
+    ("ButtonText", "0 0 0"), ("GradientActiveTitle", "166 202 240"),
+    ("GradientInactiveTitle", "192 192 192"), ("GrayText", "128 128 128"),
+    ("Hilight", "10 36 106"), ("HilightText", "255 255 255"),
+    ("HotTrackingColor", "0 0 128"), ("InactiveBorder", "212 208 200"),
+    ("InactiveTitle", "128 128 128"), ("InactiveTitleText", "212 208 200"),
+    ("InfoText", "0 0 0"), ("InfoWindow", "255 255 225"), ("Menu", "212 208 200"),
+    ("MenuBar", "212 208 200"), ("MenuHilight", "10 36 106"), ("MenuText", "0 0 0"),
+    ("Scrollbar", "212 208 200"), ("TitleText", "255 255 255"), ("Window", "255 255 255"),
+    ("WindowFrame", "0 0 0"), ("WindowText", "0 0 0"),
+]
+CLASSIC_REG = "\r\n".join(
+    ["REGEDIT4", "", "[HKEY_CURRENT_USER\\Control Panel\\Colors]"]
+    + ['"%s"="%s"' % pair for pair in CLASSIC_COLOURS]
+    + ["", "[HKEY_CURRENT_USER\\Control Panel\\Desktop]",
+       '"UserPreferencesMask"=hex:30,00,00,80,12,00,00,00', '"CursorBlinkRate"="-1"', ""])
+WINE_FONTS = "/usr/share/wine/fonts"
+
 
 class Failure(Exception):
     """Something that this harness needs is missing or broke."""
@@ -184,24 +212,51 @@ def _stop_wineserver(env):
                    stderr=subprocess.DEVNULL, timeout=30)
 
 
-def _is_ready(prefix):
+def classic_prefix():
+    """The prefix of the classic look, beside the shared one."""
+    return default_prefix() + "-classic"
+
+
+def _recipe(classic):
+    return repr(SETTINGS) + (repr(CLASSIC_REG) if classic else "")
+
+
+def _is_ready(prefix, classic=False):
     try:
         with open(os.path.join(prefix, READY_MARK)) as mark:
-            return mark.read() == repr(SETTINGS)
+            return mark.read() == _recipe(classic)
     except OSError:
         return False
 
 
-def ensure_prefix(prefix=None, log=print):
-    """Makes the shared prefix unless it is there; one maker at a time."""
-    prefix = os.path.abspath(prefix or default_prefix())
-    if _is_ready(prefix):
+def _add_classic_look(prefix, env):
+    """Imports the classic scheme and copies Wine's bitmap fonts into the prefix."""
+    fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
+    os.makedirs(fonts, exist_ok=True)
+    bitmaps = [name for name in os.listdir(WINE_FONTS) if name.endswith(".fon")] \
+        if os.path.isdir(WINE_FONTS) else []
+    if not bitmaps:
+        raise Failure("Wine's bitmap fonts are not in %s" % WINE_FONTS)
+    for name in bitmaps:
+        shutil.copy(os.path.join(WINE_FONTS, name), fonts)
+    scheme = os.path.join(prefix, "drive_c", "classic.reg")
+    with open(scheme, "w", newline="") as f:
+        f.write(CLASSIC_REG)
+    return subprocess.run(["wine", "reg", "import", "C:\\classic.reg"], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def ensure_prefix(prefix=None, log=print, classic=False):
+    """Makes the shared prefix unless it is there; one maker at a time. A
+    classic prefix also has the classic look (CLASSIC_REG and the fonts)."""
+    prefix = os.path.abspath(prefix or (classic_prefix() if classic else default_prefix()))
+    if _is_ready(prefix, classic):
         return prefix
     _check_tools()
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
     with open(prefix + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if _is_ready(prefix):
+        if _is_ready(prefix, classic):
             return prefix
         log("making the Wine prefix %s" % os.path.relpath(prefix, ROOT))
         started = time.monotonic()
@@ -216,6 +271,8 @@ def ensure_prefix(prefix=None, log=print):
                 if done.returncode == 0:
                     done = subprocess.run(["wine"] + setting, env=env, stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL, timeout=60)
+            if classic and done.returncode == 0:
+                done = _add_classic_look(fresh, env)
             # The registry is written when the Wine server ends.
             subprocess.run(["wineserver", "-w"], env=env, timeout=60)
         finally:
@@ -225,7 +282,7 @@ def ensure_prefix(prefix=None, log=print):
             shutil.rmtree(fresh, ignore_errors=True)
             raise Failure("wineboot could not make the Wine prefix")
         with open(os.path.join(fresh, READY_MARK), "w") as mark:
-            mark.write(repr(SETTINGS))
+            mark.write(_recipe(classic))
         shutil.rmtree(prefix, ignore_errors=True)
         os.rename(fresh, prefix)
         log("made the Wine prefix in %.1f s" % (time.monotonic() - started))
@@ -249,9 +306,9 @@ def _remove_abandoned(runs):
 class Session:
     """An X server and a clone of the shared prefix; `stop` ends all that was started."""
 
-    def __init__(self, prefix=None):
+    def __init__(self, prefix=None, classic=False):
         _check_tools()
-        self.base = ensure_prefix(prefix)
+        self.base = ensure_prefix(prefix, classic=classic)
         self.x = None
         self.home = None
         self.processes = []

@@ -20,12 +20,16 @@
     'use strict';
 
     /* The dialog font, served with the page (Liberation Sans). */
-    const FONT_FAMILY = '"Ranquil Sans", "Liberation Sans", Arial, sans-serif';
+    const FONT_NAME = 'Ranquil Sans';
+    const FONT_FILE = 'LiberationSans-Regular.ttf';
+    const FONT_FAMILY = '"' + FONT_NAME + '", "Liberation Sans", Arial, sans-serif';
+    /* The sample whose average width is the base unit across, as on the platform. */
+    const BASE_UNIT_SAMPLE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
 
     /* Event types of the queue, as the front end reads them (web_frontend.cpp). */
     const EV = { keyDown: 1, keyUp: 2, text: 3, mouseDown: 4, mouseUp: 5, mouseMove: 6,
                  wheel: 7, paste: 8, activate: 9, cancel: 10,
-                 assist: 11 };
+                 assist: 11, desktop: 12, restore: 13, scale: 14 };
     const MOD = { shift: 1, ctrl: 2, alt: 4 };
     /* The accessible description's states (access/description.h) that the mirror shows. */
     const STATE = { enabled: 1, visible: 2, checkable: 32, checked: 64, selected: 4096,
@@ -91,11 +95,43 @@
         return Array.from(text);
     }
 
+    /* What has come of the program and the font, for the page's progress
+     * until the first frame (index.html knows their bytes together). */
+    const loading = { received: 0, onChange: null };
+
+    /* A file fetched with its bytes counted as they arrive (unpacked, as
+     * the build's sizes are). */
+    async function fetchCounted(name, type) {
+        const response = await fetch(name, { credentials: 'same-origin' });
+        if (!response.ok) throw new Error(name + ': ' + response.status);
+        if (!response.body || typeof TransformStream !== 'function') return response;
+        const count = new TransformStream({
+            transform(chunk, controller) {
+                loading.received += chunk.byteLength;
+                if (loading.onChange) loading.onChange();
+                controller.enqueue(chunk);
+            },
+        });
+        return new Response(response.body.pipeThrough(count), { headers: { 'Content-Type': type } });
+    }
+
+    /* The dialog font's file, read for its metrics and given to the browser
+     * as the face it draws with: one download for both. */
+    async function loadFont() {
+        const response = await fetchCounted(FONT_FILE, 'font/ttf');
+        const bytes = await response.arrayBuffer();
+        const metrics = window.RanquilFont.read(bytes);
+        const face = new FontFace(FONT_NAME, bytes);
+        await face.load();
+        document.fonts.add(face);
+        return metrics;
+    }
+
     /* The font and the program load while the page does. */
     const EARLY = {
-        font: document.fonts ? document.fonts.load('11px "Ranquil Sans"') : Promise.resolve(),
+        font: loadFont(),
         program: WebAssembly.compileStreaming
-            ? WebAssembly.compileStreaming(fetch('ranquil.wasm', { credentials: 'same-origin' }))
+            ? WebAssembly.compileStreaming(fetchCounted('ranquil.wasm', 'application/wasm'))
             : Promise.reject(new Error('no streaming compilation')),
     };
 
@@ -105,6 +141,10 @@
             this.desktop = root.querySelector('#desktop');
             this.keys = root.querySelector('#keys');
             this.endedBox = root.querySelector('#ended');
+            this.loadingBox = root.querySelector('#loading');
+            this.tray = root.querySelector('#tray');
+            loading.onChange = () => this.showProgress();
+            this.showProgress();
             this.panes = root.querySelector('#panes');
             this.dpr = window.devicePixelRatio || 1;
             this.hooks = { idle: [] };
@@ -133,6 +173,7 @@
             this.keyTime = null;
             this.ctx = null;
             for (const el of this.desktop.querySelectorAll('.window')) el.remove();
+            this.tray.replaceChildren();
             this.endedBox.hidden = true;
         }
 
@@ -140,9 +181,11 @@
         async start() {
             this.reset();
             try {
-                await EARLY.font;
+                this.fontMetrics = await EARLY.font;
             } catch (e) {
-                /* The fallbacks of FONT_FAMILY then measure the dialogs. */
+                /* The fallbacks of FONT_FAMILY then measure the dialogs, as the browser rounds them. */
+                console.warn('the dialog font did not load: ' + (e && e.message ? e.message : e));
+                this.fontMetrics = null;
             }
             if (this.runner) {
                 /* Another build of the program (the workbench's): it ends itself, or fails. */
@@ -155,7 +198,9 @@
                 return;
             }
             const compiled = await EARLY.program.catch(() => null);
+            this.showProgress(true);
             this.running = true;
+            this.lastDesktopSize = null;
             const options = {
                 page: this,
                 print: (text) => console.log(text),
@@ -184,8 +229,34 @@
             return this.start();
         }
 
+        /* How much of the program and its font has come, until the first frame. */
+        showProgress(starting) {
+            const box = this.loadingBox;
+            if (!box || box.hidden) return;
+            const total = Number(box.dataset.bytes) || 0;
+            const bar = box.querySelector('progress');
+            const text = box.querySelector('p');
+            if (starting) {
+                text.textContent = 'Starting Ranquil…';
+                bar.value = bar.max;
+                return;
+            }
+            if (!(total > 0)) return; /* the bar shows that something is going on */
+            const kb = (n) => Math.round(n / 1024).toLocaleString('en-US');
+            const received = Math.min(loading.received, total);
+            bar.value = Math.round(100 * received / total);
+            text.textContent = 'Loading Ranquil… ' + kb(received) + ' of ' + kb(total) + ' KB';
+        }
+
+        /* The first frame is there: the progress goes. */
+        loaded() {
+            this.loadingBox.hidden = true;
+            loading.onChange = null;
+        }
+
         /* The program could not start, or stopped short: say so, plainly. */
         failed(reason) {
+            this.loaded();
             this.running = false;
             this.queue = [];
             this.waiter = null;
@@ -204,6 +275,12 @@
             return this.dpr;
         }
 
+        /* The desktop's visible size in device pixels: where the windows must stay in reach. */
+        desktopSize() {
+            const r = this.desktop.getBoundingClientRect();
+            return [Math.floor(r.width * this.dpr), Math.floor(r.height * this.dpr)];
+        }
+
         waitForInput() {
             this.idle();
             if (this.queue.length) return Promise.resolve(1);
@@ -214,10 +291,17 @@
             return this.queue.shift() || null;
         }
 
+        /* The font's line and the base unit's sample, from the font file's own
+         * metrics, so that every browser lays the dialogs out alike. */
         selectFont(pixelSize) {
             this.font = pixelSize + 'px ' + FONT_FAMILY;
             this.measurer.font = this.font;
             this.widths.clear();
+            if (this.fontMetrics) {
+                const m = window.RanquilFont.atSize(this.fontMetrics, pixelSize);
+                return { ascent: m.ascent, descent: m.descent, lineHeight: m.lineHeight,
+                         sampleWidth: m.width(BASE_UNIT_SAMPLE) };
+            }
             const m = this.measurer.measureText('Hg');
             let ascent = Math.ceil(m.fontBoundingBoxAscent);
             let descent = Math.ceil(m.fontBoundingBoxDescent);
@@ -225,7 +309,8 @@
                 ascent = Math.ceil(pixelSize * 0.905);
                 descent = Math.ceil(pixelSize * 0.212);
             }
-            return { ascent: ascent, descent: descent, lineHeight: ascent + descent };
+            return { ascent: ascent, descent: descent, lineHeight: ascent + descent,
+                     sampleWidth: this.measurer.measureText(BASE_UNIT_SAMPLE).width };
         }
 
         measure(text) {
@@ -241,6 +326,7 @@
         windowOpened(handle, caption) {
             const element = document.createElement('div');
             element.className = 'window';
+            element.dataset.handle = String(handle);
             element.hidden = true;
             const canvas = document.createElement('canvas');
             canvas.setAttribute('aria-hidden', 'true');
@@ -260,6 +346,7 @@
         windowClosed(handle) {
             const w = this.windows.get(handle);
             if (w) w.element.remove();
+            if (w && w.tile) w.tile.remove();
             this.windows.delete(handle);
             this.descriptions.delete(handle);
             this.layoutData.windows = this.layoutData.windows.filter((l) => l.h !== handle);
@@ -295,7 +382,10 @@
             const now = performance.now();
             /* The first thousand of each, for the figures (tests/web/measure). */
             if (this.timings.paint.length < 1000) this.timings.paint.push(now - this.paintStart);
-            if (this.timings.firstPaint === null) this.timings.firstPaint = now;
+            if (this.timings.firstPaint === null) {
+                this.timings.firstPaint = now;
+                this.loaded();
+            }
             if (this.keyTime !== null) {
                 if (this.timings.keyToPaint.length < 1000) this.timings.keyToPaint.push(now - this.keyTime);
                 this.keyTime = null;
@@ -351,6 +441,28 @@
             this.ctx.drawImage(picture, x, y);
         }
 
+        /* A minimized window waits as a button at the desktop's bottom left, which brings it back. */
+        showMinimized(w, l) {
+            if (!!l.minimized === !!w.minimized) return;
+            w.minimized = !!l.minimized;
+            if (w.minimized) {
+                const tile = document.createElement('button');
+                tile.type = 'button';
+                tile.className = 'minimized';
+                tile.textContent = l.caption;
+                tile.title = 'Restore ' + l.caption;
+                tile.addEventListener('click', () => this.post([EV.restore, w.handle, 0, 0, 0, 0, 0]));
+                tile.addEventListener('pointerdown', (e) => e.stopPropagation());
+                w.tile = tile;
+                this.tray.append(tile);
+                tile.focus({ preventScroll: true });
+            } else {
+                if (w.tile) w.tile.remove();
+                w.tile = null;
+                this.focusKeys();
+            }
+        }
+
         describe(handle, json) {
             this.descriptions.set(handle, JSON.parse(json));
         }
@@ -364,8 +476,21 @@
                 setStyle(w.element, 'left', l.outer[0] / this.dpr);
                 setStyle(w.element, 'top', l.outer[1] / this.dpr);
                 if (w.element.style.zIndex !== String(i + 1)) w.element.style.zIndex = String(i + 1);
-                if (!l.visible) w.element.hidden = true;
+                if (!l.visible || l.minimized) w.element.hidden = true;
+                else if (w.minimized) w.element.hidden = false;
+                this.showMinimized(w, l);
             });
+            /* A window larger than the desktop stands at its top left; the desktop
+             * grows to hold it, and the page scrolls to the rest. */
+            let width = 0;
+            let height = 0;
+            for (const l of this.layoutData.windows) {
+                if (!l.visible) continue;
+                width = Math.max(width, l.outer[2]);
+                height = Math.max(height, l.outer[3]);
+            }
+            setStyle(this.desktop, 'minWidth', Math.ceil(width / this.dpr));
+            setStyle(this.desktop, 'minHeight', Math.ceil(height / this.dpr));
             this.updateFocus();
         }
 
@@ -516,7 +641,8 @@
             keys.addEventListener('blur', () => {
                 /* Keys go to the program while the page has the focus, but for a pane's controls. */
                 if (this.running) setTimeout(() => {
-                    if (document.hasFocus() && this.running && !this.panes.contains(document.activeElement)) this.focusKeys();
+                    const elsewhere = this.panes.contains(document.activeElement) || this.tray.contains(document.activeElement);
+                    if (document.hasFocus() && this.running && !elsewhere) this.focusKeys();
                 }, 0);
             });
             this.desktop.addEventListener('pointerdown', (e) => {
@@ -526,6 +652,44 @@
                 }
             });
             this.endedBox.querySelector('button').addEventListener('click', () => this.start());
+            /* The browser resized or turned, a pane opened or closed: the windows stay in reach. */
+            const resized = () => {
+                const size = this.desktopSize();
+                const last = this.lastDesktopSize;
+                if (last && last[0] === size[0] && last[1] === size[1]) return;
+                this.lastDesktopSize = size;
+                this.post([EV.desktop, size[0], size[1], 0, 0, 0, 0]);
+            };
+            /* Zoomed, or taken to a screen of another resolution: the program lays
+             * its windows out again for the new ratio, and draws them at it. */
+            const ratioChanged = () => {
+                const dpr = window.devicePixelRatio || 1;
+                if (dpr !== this.dpr) {
+                    this.dpr = dpr;
+                    this.post([EV.scale, Math.round(dpr * 10000), 0, 0, 0, 0, 0]);
+                }
+                resized();
+                watchRatio();
+            };
+            const watchRatio = () => {
+                if (!window.matchMedia) return;
+                const query = window.matchMedia('(resolution: ' + this.dpr + 'dppx)');
+                if (this.ratioQuery) this.ratioQuery.removeEventListener('change', ratioChanged);
+                this.ratioQuery = query;
+                query.addEventListener('change', ratioChanged);
+            };
+            watchRatio();
+            const changed = () => ((window.devicePixelRatio || 1) !== this.dpr ? ratioChanged() : resized());
+            window.addEventListener('resize', changed);
+            /* The desktop's size in device pixels changes with either. */
+            if (typeof ResizeObserver === 'function') {
+                const observer = new ResizeObserver(changed);
+                try {
+                    observer.observe(this.desktop, { box: 'device-pixel-content-box' });
+                } catch (e) {
+                    observer.observe(this.desktop);
+                }
+            }
             /* Leaving the page ends the program without its question: the browser asks first. */
             window.addEventListener('beforeunload', (e) => {
                 if (this.running) {

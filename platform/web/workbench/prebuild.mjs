@@ -9,13 +9,14 @@
  *   prebuilt/rc.wasm          the project's resource compiler (tools/rc)
  *   prebuilt/ranquil.ico      the icon that the script names
  *   prebuilt/imports.txt      what the host supplies (wasm-ld's list)
- *   src/host_calls.js         the page's side of the front end's calls:
+ *   STAGED/host_calls.js      the page's side of the front end's calls:
  *                             the same JavaScript as the run-only page's
  *                             (the EM_JS bodies and unicode_browser.js)
  *   sources.json              the program's files and the headers that the
  *                             reader's build compiles against
  *
- * Usage: node prebuild.mjs SOURCE_ROOT OUT_DIR RANQUIL.RES IDENTIFIERS.INC
+ * Usage: node prebuild.mjs SOURCE_ROOT OUT_DIR STAGED_DIR RANQUIL.RES IDENTIFIERS.INC
+ * (STAGED_DIR: the scripts before they are bundled)
  */
 import fs from 'node:fs';
 import os from 'node:os';
@@ -132,9 +133,9 @@ if (!isMainThread) {
         (out) => parentPort.postMessage({ out }),
         (e) => parentPort.postMessage({ error: e.message }));
 } else {
-    const [root, outDir, resFile, idsFile] = process.argv.slice(2);
+    const [root, outDir, stagedDir, resFile, idsFile] = process.argv.slice(2);
     if (!idsFile) {
-        console.error('usage: node prebuild.mjs SOURCE_ROOT OUT_DIR RANQUIL.RES IDENTIFIERS.INC');
+        console.error('usage: node prebuild.mjs SOURCE_ROOT OUT_DIR STAGED_DIR RANQUIL.RES IDENTIFIERS.INC');
         process.exit(2);
     }
     const files = {
@@ -192,8 +193,8 @@ if (!isMainThread) {
     }
     const calls = hostCalls(root);
     fs.writeFileSync(path.join(prebuilt, 'imports.txt'), calls.imports);
-    fs.mkdirSync(path.join(outDir, 'src'), { recursive: true });
-    fs.writeFileSync(path.join(outDir, 'src', 'host_calls.js'), calls.js);
+    fs.mkdirSync(stagedDir, { recursive: true });
+    fs.writeFileSync(path.join(stagedDir, 'host_calls.js'), calls.js);
 
     /* The reader's files, and what their build reads besides. */
     const text = (f) => fs.readFileSync(path.join(root, f), 'utf8');

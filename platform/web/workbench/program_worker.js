@@ -20,8 +20,11 @@
  *               { type: 'exit', code } / { type: 'crash', message, frames }
  */
 import { runProgram, describeCrash } from './host.js';
+import RanquilFont from './font.js';
 
 const FONT_FAMILY = '"Ranquil Sans", "Liberation Sans", Arial, sans-serif';
+const BASE_UNIT_SAMPLE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
+let fontMetrics = null; /* the font file's own, as page.js reads them (font.js) */
 
 let calls = [];
 let events = [];
@@ -52,6 +55,11 @@ function makePage(start) {
             calls.push(['selectFont', [pixelSize]]);
             measurer.font = pixelSize + 'px ' + FONT_FAMILY;
             widths.clear();
+            if (fontMetrics) {
+                const m = RanquilFont.atSize(fontMetrics, pixelSize);
+                return { ascent: m.ascent, descent: m.descent, lineHeight: m.lineHeight,
+                         sampleWidth: m.width(BASE_UNIT_SAMPLE) };
+            }
             const m = measurer.measureText('Hg');
             let ascent = Math.ceil(m.fontBoundingBoxAscent);
             let descent = Math.ceil(m.fontBoundingBoxDescent);
@@ -59,7 +67,8 @@ function makePage(start) {
                 ascent = Math.ceil(pixelSize * 0.905);
                 descent = Math.ceil(pixelSize * 0.212);
             }
-            return { ascent: ascent, descent: descent, lineHeight: ascent + descent };
+            return { ascent: ascent, descent: descent, lineHeight: ascent + descent,
+                     sampleWidth: measurer.measureText(BASE_UNIT_SAMPLE).width };
         },
         measure(text) {
             let w = widths.get(text);
@@ -105,7 +114,9 @@ self.onmessage = async (e) => {
         flush();
     } else if (m.type === 'start') {
         try {
-            const face = new FontFace('Ranquil Sans', 'url(' + m.font + ')');
+            const bytes = await (await fetch(m.font)).arrayBuffer();
+            fontMetrics = RanquilFont.read(bytes);
+            const face = new FontFace('Ranquil Sans', bytes);
             self.fonts.add(await face.load());
         } catch (err) {
             /* the fallbacks of FONT_FAMILY measure, as on the page */
