@@ -5,6 +5,11 @@
  * the run-only program. The trace pane sees the program as it sees the
  * run-only one; its calls go to the worker.
  */
+/* What the program asks of the page and needs answered at once. */
+function viewOf(page) {
+    return { scale: page.scale(), desktop: page.desktopSize ? page.desktopSize() : [0, 0] };
+}
+
 export class ProgramRunner {
     constructor(workerUrl, fontUrl) {
         this.workerUrl = workerUrl;
@@ -47,7 +52,7 @@ export class ProgramRunner {
                     if (this.worker !== worker) return;
                     const events = [];
                     for (let ev = page.nextEvent(); ev; ev = page.nextEvent()) events.push(ev);
-                    worker.postMessage({ type: 'events', events });
+                    worker.postMessage({ type: 'events', events, view: viewOf(page) });
                 } else if (m.type === 'exit') {
                     done();
                     resolve(m.code);
@@ -62,7 +67,7 @@ export class ProgramRunner {
                 done();
                 reject(new Error(e.message || 'the program\'s worker failed'));
             };
-            worker.postMessage({ type: 'start', module, scale: page.scale(), font: this.fontUrl,
+            worker.postMessage({ type: 'start', module, view: viewOf(page), font: this.fontUrl,
                                  pane: pane ? { open: !!pane.open, filter: pane.filter } : null });
         });
     }

@@ -12,8 +12,9 @@
  * same canvas measuring as page.js's, and the trace pane's state as it was
  * when the program started.
  *
- * Messages in:  { type: 'start', module, scale, font, pane: { open, filter } | null }
- *               { type: 'events', events }      the page's input
+ * Messages in:  { type: 'start', module, view, font, pane: { open, filter } | null }
+ *               { type: 'events', events, view }  the page's input
+ *   (view: the page's scale and desktop size, which the program reads at once)
  *               { type: 'trace', name, args }   the trace pane calls the program
  * Messages out: { type: 'calls', calls: [[name, args]...], held }
  *               { type: 'wait' }                after the calls: the program waits for input
@@ -30,6 +31,7 @@ let calls = [];
 let events = [];
 let wake = null;
 let module = null;
+let view = null; /* the page's scale and desktop size, as of its last message */
 
 function flush() {
     const held = module && module._ranquil_trace_held ? module._ranquil_trace_held() : 0;
@@ -43,7 +45,8 @@ function makePage(start) {
     const widths = new Map();
     const queued = (name) => (...args) => { calls.push([name, args]); };
     const page = {
-        scale: () => start.scale,
+        scale: () => view.scale,
+        desktopSize: () => view.desktop,
         waitForInput() {
             flush();
             self.postMessage({ type: 'wait' });
@@ -102,6 +105,7 @@ function makePage(start) {
 self.onmessage = async (e) => {
     const m = e.data;
     if (m.type === 'events') {
+        view = m.view;
         events.push(...m.events);
         if (wake) {
             const w = wake;
@@ -113,6 +117,7 @@ self.onmessage = async (e) => {
         if (module && module['_ranquil_trace_' + m.name]) module['_ranquil_trace_' + m.name](...m.args);
         flush();
     } else if (m.type === 'start') {
+        view = m.view;
         try {
             const bytes = await (await fetch(m.font)).arrayBuffer();
             fontMetrics = RanquilFont.read(bytes);
