@@ -44,7 +44,8 @@ struct State
     std::set<const HDC__ *> liveDcs;
     bool quitting = false;
     Window *capture = nullptr;
-    unsigned mods = 0; /* the modifiers of the event being handled */
+    bool leftButtonDown = false; /* between a press of the left button and its release */
+    unsigned mods = 0;           /* the modifiers of the event being handled */
     bool altAlone = false;
     /* The last mouse press, for the core's own double-click count. */
     HWND lastClickWindow = nullptr;
@@ -115,7 +116,7 @@ inline LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
 
 /* SendDlgItemMessageA while a trace runs (item: the control found). */
 LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
-                                LPARAM lParam);
+                                LPARAM lParam, SourcePlace place);
 
 /* A dialog procedure's call, traced. */
 INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -131,7 +132,7 @@ void TraceIdle();
 class TracedCall
 {
   public:
-    TracedCall(const char *function, int controlId);
+    TracedCall(const char *function, int controlId, SourcePlace place);
     bool Active() const
     {
         return active_;
@@ -146,14 +147,15 @@ class TracedCall
     size_t index_ = 0;
     const char *function_ = nullptr;
     int controlId_ = -1;
+    SourcePlace place_;
 };
 
 /* Runs body as one traced call; arguments and result make its text. */
 template <class Arguments, class Body, class Result>
-auto Traced(const char *function, int controlId, Arguments arguments, Body body, Result result,
-            const Window *target = nullptr, UINT msg = 0) -> decltype(body())
+auto Traced(const char *function, int controlId, SourcePlace place, Arguments arguments, Body body,
+            Result result, const Window *target = nullptr, UINT msg = 0) -> decltype(body())
 {
-    TracedCall call(function, controlId);
+    TracedCall call(function, controlId, place);
     if (!call.Active())
     {
         return body();

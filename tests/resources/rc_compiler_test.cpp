@@ -87,10 +87,6 @@ TEST(RcCompiler, ErrorsSayWhereAndWhat)
          "app.rc:3:29: error: digit '8' in an octal number"},
         {"1 DIALOG 0, 0, 10, 10\nBEGIN\n    LTEXT \"x\", 1, 2, 3, 4 @\nEND\n",
          "app.rc:3:27: error: unexpected character '@'"},
-        {"STRINGTABLE\nBEGIN\n    1, \"a\"\n    1, \"b\"\nEND\n",
-         "app.rc:4:5: error: string 1 is defined twice"},
-        {"1 MENU\nBEGIN\n    MENUITEM \"a\", 1\nEND\n1 MENU\nBEGIN\n    MENUITEM \"b\", 2\nEND\n",
-         "app.rc:5:1: error: a resource of this type, name and language is defined twice"},
         {"1 MENU\nBEGIN\n    MENUITEM \"a\", 1, CHECKED, BOLD\nEND\n",
          "app.rc:3:31: error: expected a menu option"},
         {"1 ICON \"missing.ico\"\n",
@@ -99,6 +95,7 @@ TEST(RcCompiler, ErrorsSayWhereAndWhat)
         {"1 VERSIONINFO\nBEGIN\n    BLOCK \"Other\"\n    BEGIN\n    END\nEND\n",
          "app.rc:3:11: error: expected the block \"StringFileInfo\" or \"VarFileInfo\""},
         {"#include <windows.h>\n", "app.rc:1:1: error: unexpected preprocessor directive"},
+        {"LANGUAGE 9, 1\n", "app.rc:2:1: error: the script defines no resources"},
         {"1 DIALOG 0, 0, 10, 10\nCAPTION \"cut\\0short\"\nBEGIN\nEND\n",
          "app.rc:2:9: error: a NUL character (\\0) would end this text early"},
     };
@@ -168,6 +165,18 @@ TEST(RcCompiler, WarningsLeaveTheResult)
     ASSERT_EQ(result.diagnostics.size(), 1u);
     EXPECT_EQ(ranquil::rc::format(result.diagnostics[0]),
               "app.rc:3:11: warning: unknown escape sequence '\\q' kept as it is");
+
+    const std::string twice = "STRINGTABLE\nBEGIN\n    1, \"a\"\n    1, \"b\"\nEND\n"
+                              "1 MENU\nBEGIN\n    MENUITEM \"a\", 1\nEND\n"
+                              "1 MENU\nBEGIN\n    MENUITEM \"b\", 2\nEND\n";
+    const Result again = compile(twice, WithFiles({{"app.rc", twice}}));
+    ASSERT_TRUE(again.ok());
+    ASSERT_EQ(again.diagnostics.size(), 2u);
+    EXPECT_EQ(ranquil::rc::format(again.diagnostics[0]),
+              "app.rc:4:5: warning: string 1 is defined again: this text replaces the one before");
+    EXPECT_EQ(ranquil::rc::format(again.diagnostics[1]),
+              "app.rc:10:1: warning: a resource of this type, name and language is defined again: "
+              "this one replaces the one before");
 
     const std::vector<unsigned char> ico = TinyIcon();
     const Result icon = compile("1 ICON \"tiny.ico\"\n",

@@ -235,6 +235,18 @@ bool IsKeyword(const Token &t, const char *keyword)
     return t.kind == TokenKind::name && t.text == keyword;
 }
 
+Diagnostic MakeDiagnostic(Severity severity, const Location &where, const std::string &fallback,
+                          std::string message)
+{
+    Diagnostic d;
+    d.severity = severity;
+    d.file = where.file ? *where.file : fallback;
+    d.line = where.line;
+    d.column = where.column;
+    d.message = std::move(message);
+    return d;
+}
+
 class Parser
 {
   public:
@@ -336,13 +348,14 @@ class Parser
             return;
         }
         failed_ = true;
-        Diagnostic d;
-        d.severity = Severity::error;
-        d.file = where.file ? *where.file : options_.inputName;
-        d.line = where.line;
-        d.column = where.column;
-        d.message = message;
-        diagnostics.push_back(std::move(d));
+        diagnostics.push_back(MakeDiagnostic(Severity::error, where, options_.inputName, message));
+        places.push_back(where);
+    }
+
+    void Warning(const Location &where, const std::string &message)
+    {
+        diagnostics.push_back(
+            MakeDiagnostic(Severity::warning, where, options_.inputName, message));
         places.push_back(where);
     }
 
@@ -1058,8 +1071,8 @@ class Parser
     {
         std::u16string text;
         bool popup = false;
-        uint32_t id = 0, type = 0, state = 0, helpId = 0;
-        uint16_t options = 0; // MENU's flags
+        uint32_t id = 0, state = 0, helpId = 0;
+        uint32_t type = 0; // MENUEX's type, or MENU's options (GRAYED, CHECKED, ...)
         std::vector<MenuItem> items;
     };
 
@@ -1072,7 +1085,8 @@ class Parser
             return;
         }
         Bytes out;
-        if (extended)
+        // A MENUEX that uses nothing of its own is written as a MENU, as windres writes it.
+        if (extended && NeedsExtendedTemplate(items))
         {
             out.U16(1); // version
             out.U16(4); // offset of the items
@@ -1086,6 +1100,24 @@ class Parser
             WriteMenuItems(out, items);
         }
         Add(NumberId(kTypeMenu), name, flags, where).data = std::move(out.data);
+    }
+
+    /* Whether the items need MENUEX's template: what MENU's flags cannot say. */
+    static bool NeedsExtendedTemplate(const std::vector<MenuItem> &items)
+    {
+        // The types that a MENU item's flags share: GRAYED, INACTIVE, BITMAP, CHECKED,
+        // MENUBARBREAK, MENUBREAK, OWNERDRAW and HELP.
+        constexpr uint32_t kStandardTypes = 0x416F;
+        for (const MenuItem &item : items)
+        {
+            const bool popup = item.popup && !item.items.empty();
+            if ((item.type & ~kStandardTypes) != 0 || item.state != 0 || item.helpId != 0 ||
+                (popup && item.id != 0) || (popup && NeedsExtendedTemplate(item.items)))
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     std::vector<MenuItem> MenuBlock(bool extended)
@@ -1154,7 +1186,7 @@ class Parser
             }
             else
             {
-                item.options = MenuOptions();
+                item.type = MenuOptions();
             }
             item.items = MenuBlock(extended);
             return item;
@@ -1183,7 +1215,7 @@ class Parser
         }
         Comma();
         item.id = Expression();
-        item.options = MenuOptions();
+        item.type = MenuOptions();
         return item;
     }
 
@@ -1209,7 +1241,7 @@ class Parser
             const MenuItem &item = items[i];
             // A pop-up without items is written as an item (of id 0), as windres writes it.
             const bool popup = item.popup && !item.items.empty();
-            uint16_t flags = item.options;
+            uint16_t flags = static_cast<uint16_t>(item.type);
             if (popup)
             {
                 flags |= 0x0010;
@@ -1271,7 +1303,13 @@ class Parser
         while (!failed_ && !AtEnd())
         {
             const Location at = Peek().where;
-            const uint16_t id = static_cast<uint16_t>(Expression());
+            const uint32_t number = Expression();
+            if (!failed_ && number > 0xFFFF)
+            {
+                Error(at, "a string's id is a number from 0 to 65535");
+                return;
+            }
+            const uint16_t id = static_cast<uint16_t>(number);
             TakePunct(',');
             const std::u16string text = String(true);
             if (failed_)
@@ -1281,8 +1319,11 @@ class Parser
             StringBlock &block = strings_[{language, static_cast<uint16_t>(id >> 4)}];
             if (block.present[id & 15])
             {
-                Error(at, "string " + std::to_string(id) + " is defined twice");
-                return;
+                // As windres has it: the later text stands.
+                Warning(at, "string " + std::to_string(id) +
+                                " is defined again: this text replaces the one before");
+                block.texts[id & 15] = text;
+                continue;
             }
             if (block.entries == 0)
             {
@@ -1612,18 +1653,6 @@ void WriteEntry(Bytes &out, const Resource &r)
     out.Align4();
 }
 
-Diagnostic MakeDiagnostic(Severity severity, const Location &where, const std::string &fallback,
-                          std::string message)
-{
-    Diagnostic d;
-    d.severity = severity;
-    d.file = where.file ? *where.file : fallback;
-    d.line = where.line;
-    d.column = where.column;
-    d.message = std::move(message);
-    return d;
-}
-
 /*
  * The preprocessor gathers the blanks between tokens into one, so that a
  * token's column in its output is not always its column in the file. The
@@ -1856,8 +1885,23 @@ bool Result::ok() const
                         [](const Diagnostic &d) { return d.severity == Severity::error; });
 }
 
-Result compile(std::string_view preprocessed, const Options &options)
+Result compile(std::string_view input, const Options &options)
 {
+    // NUL bytes are nothing to windres, within strings too ("\x4" NUL "1" is "\x41").
+    std::string withoutNul;
+    std::string_view preprocessed = input;
+    if (input.find('\0') != std::string_view::npos)
+    {
+        withoutNul.reserve(input.size());
+        for (char c : input)
+        {
+            if (c != '\0')
+            {
+                withoutNul += c;
+            }
+        }
+        preprocessed = withoutNul;
+    }
     Result result;
     LexResult lexed = Tokenize(preprocessed, options.inputName);
     std::vector<Location> places;
@@ -1886,32 +1930,47 @@ Result compile(std::string_view preprocessed, const Options &options)
         return result;
     }
     parser.AddStringBlocks();
+    if (parser.resources.empty())
+    {
+        // As windres refuses it: there would be nothing to link.
+        const Location end = parser.Tokens().back().where;
+        result.diagnostics.push_back(MakeDiagnostic(Severity::error, end, options.inputName,
+                                                    "the script defines no resources"));
+        places.push_back(end);
+        PlaceColumns(result, places, preprocessed, parser.Tokens(), options);
+        return result;
+    }
 
     std::vector<Resource> &resources = parser.resources;
     std::stable_sort(resources.begin(), resources.end(), [](const Resource &a, const Resource &b) {
         return std::tie(a.type, a.name, a.language) < std::tie(b.type, b.name, b.language);
     });
-    for (size_t i = 1; i < resources.size(); ++i)
+    // A resource defined again (the same type, name and language) replaces the
+    // one before, as windres has it; the sort kept them in the script's order.
+    std::vector<Resource> kept;
+    for (Resource &r : resources)
     {
-        const Resource &a = resources[i - 1];
-        const Resource &b = resources[i];
-        if (!(a.type < b.type) && !(a.name < b.name) && a.language == b.language)
+        if (!kept.empty() && !(kept.back().type < r.type) && !(kept.back().name < r.name) &&
+            kept.back().language == r.language)
         {
-            result.diagnostics.push_back(
-                MakeDiagnostic(Severity::error, b.where, options.inputName,
-                               "a resource of this type, name and language is defined twice"));
-            places.push_back(b.where);
-            PlaceColumns(result, places, preprocessed, parser.Tokens(), options);
-            return result;
+            result.diagnostics.push_back(MakeDiagnostic(
+                Severity::warning, r.where, options.inputName,
+                "a resource of this type, name and language is defined again: this one "
+                "replaces the one before"));
+            places.push_back(r.where);
+            kept.back() = std::move(r);
+            continue;
         }
+        kept.push_back(std::move(r));
     }
+    PlaceColumns(result, places, preprocessed, parser.Tokens(), options);
 
     Bytes out;
     Resource empty; // the file starts with an empty entry
     empty.type = NumberId(0);
     empty.name = NumberId(0);
     WriteEntry(out, empty);
-    for (const Resource &r : resources)
+    for (const Resource &r : kept)
     {
         WriteEntry(out, r);
     }

@@ -9,6 +9,7 @@
 #include "text/codepage.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace ranquil::rc
 {
@@ -53,8 +54,9 @@ class Lexer
             {
                 NewLine();
             }
-            else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v')
+            else if (c == ' ' || (static_cast<unsigned char>(c) < 0x20))
             {
+                // Control characters are blanks to windres.
                 ++pos_;
             }
             else
@@ -295,6 +297,7 @@ class Lexer
     {
         token.kind = TokenKind::string;
         ++pos_; // the opening quote
+        bool warnedWide = false;
         for (;;)
         {
             if (pos_ >= text_.size() || text_[pos_] == '\n')
@@ -317,10 +320,46 @@ class Lexer
             {
                 Escape(token);
             }
-            else
+            else if (c != '\r') // windres leaves out a carriage return in a string
             {
+                if (token.wide && static_cast<unsigned char>(c) >= 0x80 && !warnedWide)
+                {
+                    // windres widens such a byte as a signed one: 0xE9 to U+FFE9.
+                    Location where = Here();
+                    --where.column;
+                    --where.offset;
+                    result_.warnings.emplace_back(
+                        where, "a wide string's letters beyond ASCII are read as windows-1252 "
+                               "here, but windres writes them as U+FF80 to U+FFFF: write them "
+                               "in a string without L, or as \\x escapes");
+                    warnedWide = true;
+                }
+                Undefined(static_cast<unsigned char>(c), 1);
                 Put(token, static_cast<unsigned char>(c));
             }
+        }
+    }
+
+    /*
+     * The five bytes that windows-1252 leaves undefined stand for the C1
+     * controls of the same value, as the platform's own conversion has them;
+     * windres cuts the text short there instead, so they are worth a word.
+     * `back`: how far before the lexer's place the byte was written.
+     */
+    void Undefined(unsigned value, size_t back)
+    {
+        if (value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D)
+        {
+            Location where = Here();
+            where.column -= static_cast<int>(back);
+            where.offset -= back;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", value);
+            result_.warnings.emplace_back(
+                where, std::string("byte ") + hex +
+                           " is no character of windows-1252: written as the control "
+                           "character U+00" +
+                           (hex + 2) + " (windres ends the text before it)");
         }
     }
 
@@ -332,8 +371,12 @@ class Lexer
     }
 
     /* A character given by its number: in a wide string, the character itself. */
-    static void PutNumber(Token &token, unsigned value)
+    void PutNumber(Token &token, unsigned value, const Location &escape)
     {
+        if (!token.wide)
+        {
+            Undefined(value, pos_ - escape.offset);
+        }
         if (token.wide)
         {
             token.text += value < 0x100 ? static_cast<char>(value) : '?';
@@ -396,7 +439,7 @@ class Lexer
                     static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_++])));
                 value = value * 16 + static_cast<unsigned>(d <= '9' ? d - '0' : d - 'a' + 10);
             }
-            PutNumber(token, value);
+            PutNumber(token, value, where);
             return;
         }
         default:
@@ -411,7 +454,7 @@ class Lexer
             {
                 value = value * 8 + static_cast<unsigned>(text_[pos_++] - '0');
             }
-            PutNumber(token, value);
+            PutNumber(token, value, where);
             return;
         }
         result_.warnings.emplace_back(where, std::string("unknown escape sequence '\\") + e +

@@ -61,16 +61,16 @@ async function load() {
         import('./clang/bundle.js'),
         cachedFetch(new URL('sources.json', base)).then((r) => r.text()),
         bytes('prebuilt/layer.a'), bytes('prebuilt/imports.txt'), bytes('prebuilt/program_names.o'),
-        bytes('prebuilt/resources.o'), bytes('prebuilt/ranquil.ico'),
+        bytes('prebuilt/resources.o'), bytes('prebuilt/ranquil.ico'), bytes('prebuilt/source_index.o'),
         ...toolchain.PROGRAM_SOURCES.map((f) => bytes('prebuilt/' + f.replace(/\.cpp$/, '.o'))),
     ]);
     sources = JSON.parse(sourceText);
     prebuilt = {
         'prebuilt/layer.a': objects[0], 'prebuilt/imports.txt': objects[1],
         'prebuilt/program_names.o': objects[2], 'prebuilt/resources.o': objects[3],
-        'prebuilt/ranquil.ico': objects[4],
+        'prebuilt/ranquil.ico': objects[4], 'prebuilt/source_index.o': objects[5],
     };
-    toolchain.PROGRAM_SOURCES.forEach((f, i) => { prebuilt['prebuilt/' + f.replace(/\.cpp$/, '.o')] = objects[5 + i]; });
+    toolchain.PROGRAM_SOURCES.forEach((f, i) => { prebuilt['prebuilt/' + f.replace(/\.cpp$/, '.o')] = objects[6 + i]; });
     /* The compiler itself: about 100 MB, the first time from the network. */
     await module.runLLVM(null, {}, {
         fetchProgress: ({ doneLength, totalLength }) =>
@@ -139,6 +139,8 @@ async function build(files) {
     } else {
         objects.push('prebuilt/program_names.o');
     }
+    /* The stepper's places are the shipped sources' (the workbench's program runs without the stepper). */
+    objects.push('prebuilt/source_index.o');
     if (files[toolchain.RESOURCE_SCRIPT] !== sources.program[toolchain.RESOURCE_SCRIPT] || changedHeaders) {
         const res = await compileResources(tree, prebuilt['prebuilt/ranquil.ico'].slice(), log, run, bytesOf);
         if (res) {

@@ -5,6 +5,7 @@
  *   prebuilt/layer.a          the dialog services and the page's front end
  *   prebuilt/src/*.o          the program's own objects, as shipped
  *   prebuilt/program_names.o  the program's names for the trace
+ *   prebuilt/source_index.o   the shipped sources' places, for the stepper
  *   prebuilt/resources.o      the shipped resource script, compiled
  *   prebuilt/rc.wasm          the project's resource compiler (tools/rc)
  *   prebuilt/ranquil.ico      the icon that the script names
@@ -15,7 +16,7 @@
  *   sources.json              the program's files and the headers that the
  *                             reader's build compiles against
  *
- * Usage: node prebuild.mjs SOURCE_ROOT OUT_DIR STAGED_DIR RANQUIL.RES IDENTIFIERS.INC
+ * Usage: node prebuild.mjs SOURCE_ROOT OUT_DIR STAGED_DIR RANQUIL.RES IDENTIFIERS.INC SOURCES.INC
  * (STAGED_DIR: the scripts before they are bundled)
  */
 import fs from 'node:fs';
@@ -36,10 +37,12 @@ const LAYER_SOURCES = [
     'platform/access/description.cpp',
     'platform/web/main.cpp', 'platform/web/web_frontend.cpp', 'platform/web/canvas_surface.cpp',
     'platform/web/describe.cpp', 'platform/web/mirror.cpp', 'platform/web/trace_pane.cpp',
+    'platform/web/stepper.cpp',
 ];
 /* The front end's files whose EM_JS calls the host supplies. */
 const CALL_SOURCES = ['platform/web/main.cpp', 'platform/web/web_frontend.cpp',
-                      'platform/web/canvas_surface.cpp', 'platform/web/trace_pane.cpp'];
+                      'platform/web/canvas_surface.cpp', 'platform/web/trace_pane.cpp',
+                      'platform/web/stepper.cpp'];
 const TEXT_LIBRARY = 'platform/text/unicode_browser.js';
 
 /* Every header and source under a folder, as a tree of bytes. */
@@ -133,9 +136,9 @@ if (!isMainThread) {
         (out) => parentPort.postMessage({ out }),
         (e) => parentPort.postMessage({ error: e.message }));
 } else {
-    const [root, outDir, stagedDir, resFile, idsFile] = process.argv.slice(2);
-    if (!idsFile) {
-        console.error('usage: node prebuild.mjs SOURCE_ROOT OUT_DIR STAGED_DIR RANQUIL.RES IDENTIFIERS.INC');
+    const [root, outDir, stagedDir, resFile, idsFile, sourcesFile] = process.argv.slice(2);
+    if (!sourcesFile) {
+        console.error('usage: node prebuild.mjs SOURCE_ROOT OUT_DIR STAGED_DIR RANQUIL.RES IDENTIFIERS.INC SOURCES.INC');
         process.exit(2);
     }
     const files = {
@@ -144,12 +147,14 @@ if (!isMainThread) {
         tools: { rc: readTree(path.join(root, 'tools', 'rc'), /\.(h|cpp)$/) },
     };
     toolchain.putFile(files, 'platform/program/program_identifiers.inc', new Uint8Array(fs.readFileSync(idsFile)));
+    toolchain.putFile(files, 'platform/program/program_sources.inc', new Uint8Array(fs.readFileSync(sourcesFile)));
     const res = new Uint8Array(fs.readFileSync(resFile));
     toolchain.putFile(files, 'platform/resources/embedded_resources.cpp',
                       new TextEncoder().encode(toolchain.embeddedResources(res)));
 
     const jobs = LAYER_SOURCES.map((f) => [f, 'obj/' + f.replace(/\.cpp$/, '.o')]);
     jobs.push(['platform/program/program_names.cpp', 'obj/program_names.o']);
+    jobs.push(['platform/program/source_index.cpp', 'obj/source_index.o']);
     jobs.push(['platform/resources/embedded_resources.cpp', 'obj/resources.o']);
     for (const f of toolchain.PROGRAM_SOURCES) jobs.push([f, 'obj/' + f.replace(/\.cpp$/, '.o')]);
     const rcObjects = toolchain.RC_SOURCES.map((f) => 'obj/rc/' + path.basename(f, '.cpp') + '.o');
@@ -185,6 +190,7 @@ if (!isMainThread) {
     fs.mkdirSync(path.join(prebuilt, 'src'), { recursive: true });
     fs.writeFileSync(path.join(prebuilt, 'layer.a'), archived['layer.a']);
     fs.writeFileSync(path.join(prebuilt, 'program_names.o'), objects['obj/program_names.o']);
+    fs.writeFileSync(path.join(prebuilt, 'source_index.o'), objects['obj/source_index.o']);
     fs.writeFileSync(path.join(prebuilt, 'resources.o'), objects['obj/resources.o']);
     fs.writeFileSync(path.join(prebuilt, 'rc.wasm'), rcLinked['rc.wasm']);
     fs.copyFileSync(path.join(root, 'res', 'ranquil.ico'), path.join(prebuilt, 'ranquil.ico'));

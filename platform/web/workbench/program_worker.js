@@ -25,6 +25,9 @@ import RanquilFont from './font.js';
 
 const FONT_FAMILY = '"Ranquil Sans", "Liberation Sans", Arial, sans-serif';
 const BASE_UNIT_SAMPLE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
+/* The calls were written for the page's thread, where window is the global
+ * object: here the page's panes (window.RanquilStepper...) are simply absent. */
+self.window = self;
 let fontMetrics = null; /* the font file's own, as page.js reads them (font.js) */
 
 let calls = [];
