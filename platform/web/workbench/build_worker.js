@@ -106,7 +106,8 @@ async function build(files) {
     let ok = true;
 
     const compile = async (path, object) => {
-        const key = JSON.stringify(toolchain.PROGRAM_HEADERS.map((h) => files[h])) + '\n' + tree_text(tree, path);
+        const key = JSON.stringify(toolchain.PROGRAM_HEADERS.map((h) => files[h])) + '\n' + tree_text(tree, path) +
+            (path.endsWith('source_index.cpp') ? tree_text(tree, 'platform/program/program_sources.inc') : '');
         const last = compiled.get(path);
         if (last && last.key === key) {
             toolchain.putFile(tree, object, last.object);
@@ -139,8 +140,16 @@ async function build(files) {
     } else {
         objects.push('prebuilt/program_names.o');
     }
-    /* The stepper's places are the shipped sources' (the workbench's program runs without the stepper). */
-    objects.push('prebuilt/source_index.o');
+    /* The program's sources built in, for the trace's places: the reader's, once changed. */
+    const sourcesChanged = toolchain.PROGRAM_SOURCES.concat(toolchain.PROGRAM_HEADERS)
+        .some((f) => files[f] !== sources.program[f]);
+    if (sourcesChanged) {
+        toolchain.putFile(tree, 'platform/program/program_sources.inc', toolchain.sourcesTable(files));
+        ok = (await compile('platform/program/source_index.cpp', 'obj/source_index.o')) && ok;
+        objects.push('obj/source_index.o');
+    } else {
+        objects.push('prebuilt/source_index.o');
+    }
     if (files[toolchain.RESOURCE_SCRIPT] !== sources.program[toolchain.RESOURCE_SCRIPT] || changedHeaders) {
         const res = await compileResources(tree, prebuilt['prebuilt/ranquil.ico'].slice(), log, run, bytesOf);
         if (res) {

@@ -215,6 +215,7 @@ if (!isMainThread) {
     for (const dir of ['platform/include', 'platform/core', 'platform/resources', 'platform/text',
                        'platform/program', 'platform/web/workbench/include']) addHeaders(dir);
     headers['platform/program/program_names.cpp'] = text('platform/program/program_names.cpp');
+    headers['platform/program/source_index.cpp'] = text('platform/program/source_index.cpp');
     const program = {};
     for (const f of toolchain.PROGRAM_SOURCES.concat(toolchain.PROGRAM_HEADERS, [toolchain.RESOURCE_SCRIPT])) {
         program[f] = text(f);

@@ -74,6 +74,15 @@ export function identifiersTable(header) {
     return table;
 }
 
+/* The program's sources built in, as sources.cmake writes them (the trace's places and the source pane). */
+export function sourcesTable(files) {
+    let table = "/* Made from the program's sources by the workbench; do not edit. */\n";
+    for (const name of PROGRAM_SOURCES.concat(PROGRAM_HEADERS).sort()) {
+        table += 'SOURCE("' + name + '", R"ranquil_source(' + files[name] + ')ranquil_source")\n';
+    }
+    return table;
+}
+
 /* The compiled resources as C++, as embed.cmake writes them (see embedded.h). */
 export function embeddedResources(bytes) {
     let body = '';
