@@ -7,7 +7,8 @@ Runs each scenario file (in name order) with the scenario runner and its
 trace on, and writes a section for it: its "## " heading, and for each step
 with a comment just above it, the comment, the step and the trace lines
 that the step produced (the first step also shows what came before it, the
-start-up). Without --check it writes docs/tour.md; with --check it compares
+start-up), then the lines of src/ that the step's calls came from (each
+trace line ends with its place, `// src/main_dialog.cpp:65`). Without --check it writes docs/tour.md; with --check it compares
 and fails, showing the difference, if docs/tour.md is not what the program
 does today. RUNNER defaults to build/native/ranquil-scenario.
 """
@@ -33,7 +34,10 @@ and what the program asks of the dialog services while it handles them. This
 tour shows it for a few things a user does, with the lines that
 `ranquil --trace` writes (their format: `docs/trace-format.md`). A call made
 inside another is indented under it; `{` opens a call that makes calls, and
-`} = ` gives its result.
+`} = ` gives its result. Each line ends with its place in `src/`: where the
+program made the call, or, for a call of `MainDlgProc`, where the procedure
+is and the line of the `case` that handles the message. Below each block
+stand those lines of `src/`, in order.
 
 Each time the dialog is drawn again, `MainDlgProc` gets one colour message for
 the dialog and one for each control; the tour shows the first and folds the
@@ -44,6 +48,30 @@ This file is made by `python3 docs/tour.py` from the scenario files in
 """
 
 COLOUR = re.compile(r"^(\s*)MainDlgProc\([^,]*, WM_CTLCOLOR")
+PLACE = re.compile(r"  // (\S+):(\d+)(?:, case (\d+))?$")
+
+
+def code(line):
+    """A trace line without its place."""
+    return PLACE.sub("", line)
+
+
+def source_lines(lines):
+    """The lines of src/ that the trace lines name, by file, in order: a
+    call's line; a procedure's case, or its head where no case handles the
+    message."""
+    wanted = {}
+    for line in lines:
+        match = PLACE.search(line)
+        if match:
+            wanted.setdefault(match.group(1), set()).add(int(match.group(3) or match.group(2)))
+    out = []
+    for name in sorted(wanted):
+        with open(os.path.join(ROOT, name), encoding="utf-8") as f:
+            text = f.read().splitlines()
+        out.append("// " + name)
+        out += ["%4d  %s" % (n, text[n - 1]) for n in sorted(wanted[name])]
+    return out
 
 
 def run_trace(runner, scenario):
@@ -113,7 +141,7 @@ def fold_colours(lines):
         first = []
         while i < len(lines) and lines[i].startswith(indent + "MainDlgProc(") and COLOUR.match(lines[i]):
             call = [lines[i]]
-            if lines[i].endswith("{"):
+            if code(lines[i]).endswith("{"):
                 i += 1
                 while i < len(lines) and not lines[i].startswith(indent + "}"):
                     call.append(lines[i])
@@ -142,8 +170,11 @@ def section(runner, scenario):
             continue
         lines = (before if k == 0 else []) + traced[k]
         text += textwrap.wrap(comment, 78) + ["", "```", "# " + step]
-        text += fold_colours(lines) if lines else ["(no messages)"]
+        folded = fold_colours(lines)
+        text += folded if lines else ["(no messages)"]
         text += ["```", ""]
+        if source_lines(folded):
+            text += ["```cpp"] + source_lines(folded) + ["```", ""]
     return text
 
 

@@ -4,7 +4,7 @@
 #     bash scripts/fuzz.sh [SECONDS [TARGET...]]
 #
 # SECONDS for each target (600 when not given), all targets at once (or the
-# ones named: resources codepage compare item_list program scenario). Each
+# ones named: resources rc_compiler codepage compare item_list program scenario). Each
 # starts from its seed corpus in tests/fuzz/corpus/TARGET and from what
 # earlier runs found, kept in build/fuzz/tests/fuzz/corpus/TARGET; an input
 # that breaks a target is left in corpus/TARGET-found/ and named at the end.
@@ -15,7 +15,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(resources codepage compare item_list program scenario)
+    targets=(resources rc_compiler codepage compare item_list program scenario)
 fi
 
 bash scripts/install-deps.sh

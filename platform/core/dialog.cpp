@@ -1029,12 +1029,13 @@ static BOOL EndDialogNow(HWND hDlg, INT_PTR nResult)
 }
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
-                               DLGPROC lpDialogFunc, LPARAM dwInitParam)
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam, const char *callFile,
+                               int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "DialogBoxParamA", -1,
+            "DialogBoxParamA", -1, {callFile, callLine},
             [&] {
                 return std::string(hInstance ? "HINSTANCE" : "NULL") + ", " +
                        tr::TemplateName(lpTemplateName) + ", " + tr::Window(hWndParent) + ", " +
@@ -1049,12 +1050,13 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
     return DialogBoxNow(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam);
 }
 
-BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
+BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "EndDialog", -1, [&] { return tr::Window(hDlg) + ", " + tr::Int(nResult); },
+            "EndDialog", -1, {callFile, callLine},
+            [&] { return tr::Window(hDlg) + ", " + tr::Int(nResult); },
             [&] { return EndDialogNow(hDlg, nResult); }, [](BOOL r) { return tr::Boolean(r); });
     }
     return EndDialogNow(hDlg, nResult);

@@ -115,7 +115,7 @@ inline LRESULT Deliver(Window *window, UINT msg, WPARAM wParam, LPARAM lParam)
 
 /* SendDlgItemMessageA while a trace runs (item: the control found). */
 LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
-                                LPARAM lParam);
+                                LPARAM lParam, SourcePlace place);
 
 /* A dialog procedure's call, traced. */
 INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -131,7 +131,7 @@ void TraceIdle();
 class TracedCall
 {
   public:
-    TracedCall(const char *function, int controlId);
+    TracedCall(const char *function, int controlId, SourcePlace place);
     bool Active() const
     {
         return active_;
@@ -146,14 +146,15 @@ class TracedCall
     size_t index_ = 0;
     const char *function_ = nullptr;
     int controlId_ = -1;
+    SourcePlace place_;
 };
 
 /* Runs body as one traced call; arguments and result make its text. */
 template <class Arguments, class Body, class Result>
-auto Traced(const char *function, int controlId, Arguments arguments, Body body, Result result,
-            const Window *target = nullptr, UINT msg = 0) -> decltype(body())
+auto Traced(const char *function, int controlId, SourcePlace place, Arguments arguments, Body body,
+            Result result, const Window *target = nullptr, UINT msg = 0) -> decltype(body())
 {
-    TracedCall call(function, controlId);
+    TracedCall call(function, controlId, place);
     if (!call.Active())
     {
         return body();

@@ -223,12 +223,13 @@ static int MessageBoxNow(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     return result;
 }
 
-int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, const char *callFile,
+                       int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "MessageBoxA", -1,
+            "MessageBoxA", -1, {callFile, callLine},
             [&] {
                 return tr::Window(hWnd) + ", " + tr::Text(lpText) + ", " + tr::Text(lpCaption) +
                        ", " + tr::MessageBoxType(uType);

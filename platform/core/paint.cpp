@@ -222,24 +222,25 @@ static HGDIOBJ GetStockObjectNow(int i)
     return &stockBrushes[i];
 }
 
-COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "SetBkColor", -1, [&] { return tr::DeviceContext(hdc) + ", " + tr::ColorValue(color); },
+            "SetBkColor", -1, {callFile, callLine},
+            [&] { return tr::DeviceContext(hdc) + ", " + tr::ColorValue(color); },
             [&] { return SetBkColorNow(hdc, color); },
             [](COLORREF r) { return tr::ColorValue(r); });
     }
     return SetBkColorNow(hdc, color);
 }
 
-COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "SetTextColor", -1,
+            "SetTextColor", -1, {callFile, callLine},
             [&] { return tr::DeviceContext(hdc) + ", " + tr::ColorValue(color); },
             [&] { return SetTextColorNow(hdc, color); },
             [](COLORREF r) { return tr::ColorValue(r); });
@@ -247,23 +248,24 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
     return SetTextColorNow(hdc, color);
 }
 
-int WINAPI SetBkMode(HDC hdc, int mode)
+int WINAPI SetBkMode(HDC hdc, int mode, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "SetBkMode", -1, [&] { return tr::DeviceContext(hdc) + ", " + ModeName(mode); },
+            "SetBkMode", -1, {callFile, callLine},
+            [&] { return tr::DeviceContext(hdc) + ", " + ModeName(mode); },
             [&] { return SetBkModeNow(hdc, mode); }, [](int r) { return ModeName(r); });
     }
     return SetBkModeNow(hdc, mode);
 }
 
-HGDIOBJ WINAPI GetStockObject(int i)
+HGDIOBJ WINAPI GetStockObject(int i, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "GetStockObject", -1, [&] { return tr::StockName(i); },
+            "GetStockObject", -1, {callFile, callLine}, [&] { return tr::StockName(i); },
             [&] { return GetStockObjectNow(i); },
             [](HGDIOBJ r) { return tr::BrushValue((LRESULT)r); });
     }

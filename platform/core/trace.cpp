@@ -26,6 +26,7 @@ struct NameTables
 {
     std::map<int, std::string> dialogs, controls, commands;
     std::map<DLGPROC, std::string> procedures;
+    std::map<DLGPROC, ProcedureSource> sources;
     std::map<std::string, int> controlsByName;
 };
 
@@ -63,6 +64,8 @@ struct Frame
     bool opened;  /* its first line is written; the result comes on a line of its own */
     int depth;    /* the shown calls around it */
     std::string head;
+    std::string where; /* its place in the program's source, as the line ends */
+    SourcePlace place; /* a call of the program's: where it is made */
     /* SendMessageA and SendDlgItemMessageA: the message they hand on */
     const Window *target;
     UINT msg;
@@ -93,6 +96,8 @@ struct Tracer
     /* the trace file of StartTraceFromOptions, flushed when the program waits */
     std::FILE *file = nullptr;
     bool closeFile = false;
+    int procedures = 0; /* the calls of the program's procedures in progress */
+    StepHook stepHook = nullptr;
 };
 
 Tracer tracer;
@@ -536,7 +541,7 @@ std::string MessageResult(UINT msg, LPARAM l, LRESULT r)
 }
 
 void Write(int depth, const std::string &text, const char *middle = "",
-           const std::string &end = std::string())
+           const std::string &end = std::string(), const std::string &where = std::string())
 {
     Tracer &t = T();
     if (t.sink)
@@ -545,8 +550,18 @@ void Write(int depth, const std::string &text, const char *middle = "",
         t.line += text;
         t.line += middle;
         t.line += end;
+        t.line += where;
         t.sink(t.line);
     }
+}
+
+/* A place as a line of the trace ends with it: "  // src/sort_list.cpp:52". */
+void AppendPlace(std::string &out, const char *file, int line)
+{
+    out += "  // ";
+    out += file;
+    out += ':';
+    AppendNumber(out, line);
 }
 
 /* The shown calls that wait for their first line get it now: a line comes
@@ -560,7 +575,7 @@ void OpenPending(size_t end)
         if (f.shown && !f.opened)
         {
             f.opened = true;
-            Write(f.depth, f.head, " {");
+            Write(f.depth, f.head, " {", std::string(), f.where);
         }
     }
 }
@@ -589,6 +604,8 @@ Frame &Push(Frame::Kind kind, bool program, bool shown, const Window *target = n
     f.target = target;
     f.msg = msg;
     f.head.clear();
+    f.where.clear();
+    f.place = SourcePlace();
     t.shown += shown ? 1 : 0;
     return f;
 }
@@ -610,11 +627,45 @@ void Pop(size_t index, unsigned generation, const std::string &result)
         else
         {
             OpenPending(index); /* the calls around it */
-            Write(f.depth, f.head, " = ", result);
+            Write(f.depth, f.head, " = ", result, f.where);
         }
         t.shown--;
     }
+    if (f.kind == Frame::Kind::Procedure && f.program)
+    {
+        t.procedures--;
+    }
     t.used--;
+}
+
+/* A place as the trace writes it: relative to the project, without the
+ * "./" that a build's -ffile-prefix-map=DIR=. leaves in front. */
+SourcePlace Tidy(SourcePlace place)
+{
+    while (place.file && place.file[0] == '.' && place.file[1] == '/')
+    {
+        place.file += 2;
+    }
+    return place;
+}
+
+/* The program's call at index may be held by a stepper before it goes on. */
+void AtStepPoint(size_t index, bool procedure, SourcePlace place, SourcePlace definition)
+{
+    Tracer &t = T();
+    t.frames[index].place = place;
+    if (!t.stepHook)
+    {
+        return;
+    }
+    OpenPending(index); /* the calls around it */
+    StepPoint point;
+    point.procedure = procedure;
+    point.place = place;
+    point.definition = definition;
+    point.depth = t.procedures;
+    point.text = t.frames[index].head;
+    t.stepHook(point);
 }
 
 bool ProgramCalls()
@@ -679,13 +730,35 @@ void AppendMessageResult(std::string &out, UINT msg, LPARAM l, LRESULT r)
     out += MessageResult(msg, l, r);
 }
 
+/* The line of the case of a procedure's dispatch that handles msg: the
+ * command's inside the message's, else the message's; 0 for none. */
+int CaseLine(const ProcedureSource &source, HWND to, UINT msg, WPARAM w, LPARAM l)
+{
+    std::string message = MessageName(msg);
+    std::string command = msg == WM_COMMAND ? CommandName(to, LOWORD(w), l) : std::string();
+    int line = 0;
+    for (const ProcedureSource::Case &c : source.cases)
+    {
+        if (c.within.empty() && c.label == message && !line)
+        {
+            line = c.line;
+        }
+        if (!command.empty() && c.within == message && c.label == command)
+        {
+            return c.line;
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 /* The hooks of the message path */
 
 LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARAM wParam,
-                                LPARAM lParam)
+                                LPARAM lParam, SourcePlace place)
 {
+    place = Tidy(place);
     if (!ProgramCalls())
     {
         return item ? DeliverObserved(item, msg, wParam, lParam) : 0;
@@ -714,7 +787,12 @@ LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARA
         f.head += ", ";
         AppendParameters(f.head, item, msg, wParam, lParam);
         f.head += ')';
+        if (place.file)
+        {
+            AppendPlace(f.where, place.file, place.line);
+        }
     }
+    AtStepPoint(index, false, place, place);
     LRESULT r = item ? DeliverObserved(item, msg, wParam, lParam) : 0;
     t.result.clear();
     if (shown)
@@ -725,7 +803,7 @@ LRESULT TraceSendDlgItemMessage(HWND hDlg, int id, Window *item, UINT msg, WPARA
     return r;
 }
 
-TracedCall::TracedCall(const char *function, int controlId)
+TracedCall::TracedCall(const char *function, int controlId, SourcePlace place)
 {
     Tracer &t = T();
     if (!ProgramCalls())
@@ -736,6 +814,7 @@ TracedCall::TracedCall(const char *function, int controlId)
     generation_ = t.generation;
     function_ = function;
     controlId_ = controlId;
+    place_ = Tidy(place);
 }
 
 void TracedCall::Begin(const std::string &arguments, const Window *target, UINT msg)
@@ -747,7 +826,12 @@ void TracedCall::Begin(const std::string &arguments, const Window *target, UINT 
     f.head += '(';
     f.head += arguments;
     f.head += ')';
+    if (shown && place_.file)
+    {
+        AppendPlace(f.where, place_.file, place_.line);
+    }
     index_ = t.used - 1;
+    AtStepPoint(index_, false, place_, place_);
 }
 
 void TracedCall::End(const std::string &result)
@@ -879,6 +963,28 @@ INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     unsigned generation = t.generation;
     Frame &f = Push(Frame::Kind::Procedure, program, shown);
     size_t index = t.used - 1;
+    t.procedures += program ? 1 : 0;
+    SourcePlace definition, place;
+    auto source = Names().sources.find(dialog->procedure);
+    if (program && source != Names().sources.end())
+    {
+        definition = {source->second.file.c_str(), source->second.line};
+        place = definition;
+        int caseLine = CaseLine(source->second, dialog, msg, wParam, lParam);
+        if (caseLine)
+        {
+            place.line = caseLine;
+        }
+        if (shown)
+        {
+            AppendPlace(f.where, definition.file, definition.line);
+            if (caseLine)
+            {
+                f.where += ", case ";
+                AppendNumber(f.where, caseLine);
+            }
+        }
+    }
     if (shown)
     {
         auto it = Names().procedures.find(dialog->procedure);
@@ -892,6 +998,10 @@ INT_PTR TraceProcedure(Dialog *dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         f.head += ", ";
         f.head += Parameters(dialog, msg, wParam, lParam);
         f.head += ')';
+    }
+    if (program)
+    {
+        AtStepPoint(index, true, place, definition);
     }
     INT_PTR answer = dialog->procedure(dialog, msg, wParam, lParam);
     if (shown)
@@ -1001,6 +1111,7 @@ void StopTrace()
     Tracer &t = T();
     t.used = 0;
     t.shown = 0;
+    t.procedures = 0;
     t.generation++;
     t.sink = nullptr;
     listening.trace = false;
@@ -1042,6 +1153,39 @@ void NameIdentifier(NameKind kind, int value, const char *name)
 void NameProcedure(DLGPROC procedure, const char *name)
 {
     Names().procedures[procedure] = name;
+}
+
+void PlaceProcedure(DLGPROC procedure, const ProcedureSource &source)
+{
+    Names().sources[procedure] = source;
+}
+
+void SetStepHook(StepHook hook)
+{
+    T().stepHook = hook;
+}
+
+bool CurrentCall(StepPoint &point)
+{
+    const Tracer &t = T();
+    int procedures = t.procedures;
+    for (size_t i = t.used; i-- > 0;)
+    {
+        const Frame &f = t.frames[i];
+        if (f.kind == Frame::Kind::Procedure && f.program)
+        {
+            procedures--;
+        }
+        if (f.kind == Frame::Kind::Api && f.place.file)
+        {
+            point.procedure = false;
+            point.place = point.definition = f.place;
+            point.depth = procedures;
+            point.text = f.head;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IdentifierByName(const std::string &name, int &value)

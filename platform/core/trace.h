@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace core
 {
@@ -50,6 +51,57 @@ enum class NameKind
 };
 void NameIdentifier(NameKind kind, int value, const char *name);
 void NameProcedure(DLGPROC procedure, const char *name);
+
+/* Where in the program's source a call is made: the file as the build names
+ * it (src/sort_list.cpp) and the line. Each function of the dialog services
+ * is given its caller's place by the compiler (CALL_SITE in winapi.h). */
+struct SourcePlace
+{
+    const char *file = nullptr; /* null: not known */
+    int line = 0;
+};
+
+/* The source of a dialog procedure: where it is defined, and the cases of
+ * its dispatch, by their labels: on the message (WM_COMMAND, within empty),
+ * and on the command's identifier inside a message's case (IDC_ADD, within
+ * WM_COMMAND). With it the trace shows, on each call of the procedure, its
+ * place and the line of the case that handles the message. */
+struct ProcedureSource
+{
+    struct Case
+    {
+        std::string label;
+        std::string within;
+        int line = 0;
+    };
+    std::string file;
+    int line = 0;
+    std::vector<Case> cases;
+};
+void PlaceProcedure(DLGPROC procedure, const ProcedureSource &source);
+
+/* A point where a stepper may hold the program while a trace runs: just
+ * before a call of the program into the dialog services, or before a call
+ * of a dialog procedure. The lines of the calls around it are written
+ * first, so that a trace's reader sees where the program stands. */
+struct StepPoint
+{
+    bool procedure = false; /* a dialog procedure's call; else a call of the program */
+    SourcePlace place;      /* the call's line; a procedure's: the line of its case, else its own */
+    SourcePlace definition; /* a procedure's own line (a call's: its place) */
+    int depth = 0;          /* the calls of the program's procedures in progress (a
+                               procedure's own included): a Step over from a point of
+                               depth d goes on to the next point of depth d or less */
+    std::string text;       /* the call as the trace writes it: NAME(ARGS), without its place */
+};
+/* Called at every step point while a trace runs and a hook is set; the
+ * hook may wait (a front end's stepper) before the call goes on. */
+using StepHook = void (*)(const StepPoint &point);
+void SetStepHook(StepHook hook);
+
+/* The innermost call of the program in progress (MessageBoxA while its
+ * question waits), as a step point; false when the trace knows of none. */
+bool CurrentCall(StepPoint &point);
 
 /* The control identifier of a name given to NameIdentifier, or of one of
  * the platform's (IDOK, IDCANCEL, ...); false if there is none. */

@@ -547,12 +547,14 @@ static BOOL CheckRadioButtonNow(HWND hDlg, int nIDFirstButton, int nIDLastButton
 
 /* A message sent by the program while someone listens. */
 [[gnu::noinline]] static LRESULT SendDlgItemMessageObserved(HWND hDlg, int nIDDlgItem, UINT Msg,
-                                                            WPARAM wParam, LPARAM lParam)
+                                                            WPARAM wParam, LPARAM lParam,
+                                                            const char *callFile, int callLine)
 {
     HWND item = FindItem(hDlg, nIDDlgItem);
     if (listening.trace)
     {
-        return TraceSendDlgItemMessage(hDlg, nIDDlgItem, item, Msg, wParam, lParam);
+        return TraceSendDlgItemMessage(hDlg, nIDDlgItem, item, Msg, wParam, lParam,
+                                       {callFile, callLine});
     }
     return item ? DeliverObserved(item, Msg, wParam, lParam) : 0;
 }
@@ -560,12 +562,13 @@ static BOOL CheckRadioButtonNow(HWND hDlg, int nIDFirstButton, int nIDLastButton
 /* The user interface library. Each call made while a trace runs is shown
  * by its arguments and result; else it is the plain call. */
 
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, const char *callFile,
+                            int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "SendMessageA", TraceIdOf(hWnd),
+            "SendMessageA", TraceIdOf(hWnd), {callFile, callLine},
             [&] { return tr::Window(hWnd) + ", " + tr::Message(hWnd, Msg, wParam, lParam); },
             [&] { return Send(hWnd, Msg, wParam, lParam); },
             [&](LRESULT r) { return tr::MessageReturn(Msg, lParam, r); }, hWnd, Msg);
@@ -573,12 +576,12 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return Send(hWnd, Msg, wParam, lParam);
 }
 
-HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "GetDlgItem", nIDDlgItem & 0xFFFF,
+            "GetDlgItem", nIDDlgItem & 0xFFFF, {callFile, callLine},
             [&] { return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem); },
             [&] { return FindItem(hDlg, nIDDlgItem); }, [](HWND r) { return tr::Window(r); });
     }
@@ -599,11 +602,12 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
  * dialog in its slot, nobody listening. Every other way is a tail call, so
  * that this one saves no registers. */
 LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
-                                   LPARAM lParam)
+                                   LPARAM lParam, const char *callFile, int callLine)
 {
     if (__builtin_expect(listening.any, false))
     {
-        return SendDlgItemMessageObserved(hDlg, nIDDlgItem, Msg, wParam, lParam);
+        return SendDlgItemMessageObserved(hDlg, nIDDlgItem, Msg, wParam, lParam, callFile,
+                                          callLine);
     }
     if (hDlg && liveIndex.slots[LiveIndex::SlotOf(hDlg)] == hDlg && hDlg->kind == Kind::Dialog)
     {
@@ -616,53 +620,53 @@ LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM w
     return SendDlgItemMessageSlowly(hDlg, nIDDlgItem, Msg, wParam, lParam);
 }
 
-BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "EnableWindow", TraceIdOf(hWnd),
+            "EnableWindow", TraceIdOf(hWnd), {callFile, callLine},
             [&] { return tr::Window(hWnd) + ", " + tr::Boolean(bEnable); },
             [&] { return EnableWindowNow(hWnd, bEnable); }, [](BOOL r) { return tr::Boolean(r); });
     }
     return EnableWindowNow(hWnd, bEnable);
 }
 
-BOOL WINAPI IsWindowEnabled(HWND hWnd)
+BOOL WINAPI IsWindowEnabled(HWND hWnd, const char *callFile, int callLine)
 {
     auto body = [&]() -> BOOL { return LiveWindow(hWnd) && hWnd->Enabled(); };
     if (TraceListens())
     {
         return Traced(
-            "IsWindowEnabled", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); }, body,
-            [](BOOL r) { return tr::Boolean(r); });
+            "IsWindowEnabled", TraceIdOf(hWnd), {callFile, callLine},
+            [&] { return tr::Window(hWnd); }, body, [](BOOL r) { return tr::Boolean(r); });
     }
     return body();
 }
 
-BOOL WINAPI IsWindow(HWND hWnd)
+BOOL WINAPI IsWindow(HWND hWnd, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "IsWindow", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
+            "IsWindow", TraceIdOf(hWnd), {callFile, callLine}, [&] { return tr::Window(hWnd); },
             [&]() -> BOOL { return LiveWindow(hWnd); }, [](BOOL r) { return tr::Boolean(r); });
     }
     return LiveWindow(hWnd);
 }
 
-HWND WINAPI SetFocus(HWND hWnd)
+HWND WINAPI SetFocus(HWND hWnd, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "SetFocus", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
+            "SetFocus", TraceIdOf(hWnd), {callFile, callLine}, [&] { return tr::Window(hWnd); },
             [&] { return SetFocusNow(hWnd); }, [](HWND r) { return tr::Window(r); });
     }
     return SetFocusNow(hWnd);
 }
 
-HWND WINAPI GetFocus(void)
+HWND WINAPI GetFocus(const char *callFile, int callLine)
 {
     auto body = [] {
         Dialog *active = ActiveWindow();
@@ -671,54 +675,55 @@ HWND WINAPI GetFocus(void)
     if (TraceListens())
     {
         return Traced(
-            "GetFocus", -1, [] { return std::string(); }, body,
+            "GetFocus", -1, {callFile, callLine}, [] { return std::string(); }, body,
             [](HWND r) { return tr::Window(r); });
     }
     return body();
 }
 
-int WINAPI GetDlgCtrlID(HWND hWnd)
+int WINAPI GetDlgCtrlID(HWND hWnd, const char *callFile, int callLine)
 {
     auto body = [&] { return LiveWindow(hWnd) && hWnd->parent ? hWnd->id : 0; };
     if (TraceListens())
     {
         return Traced(
-            "GetDlgCtrlID", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); }, body,
-            [](int r) { return tr::Control(r); });
+            "GetDlgCtrlID", TraceIdOf(hWnd), {callFile, callLine}, [&] { return tr::Window(hWnd); },
+            body, [](int r) { return tr::Control(r); });
     }
     return body();
 }
 
-HWND WINAPI GetParent(HWND hWnd)
+HWND WINAPI GetParent(HWND hWnd, const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "GetParent", TraceIdOf(hWnd), [&] { return tr::Window(hWnd); },
+            "GetParent", TraceIdOf(hWnd), {callFile, callLine}, [&] { return tr::Window(hWnd); },
             [&] { return GetParentNow(hWnd); }, [](HWND r) { return tr::Window(r); });
     }
     return GetParentNow(hWnd);
 }
 
-BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString, const char *callFile, int callLine)
 {
     auto body = [&] { return (BOOL)Send(hWnd, WM_SETTEXT, 0, (LPARAM)lpString); };
     if (TraceListens())
     {
         return Traced(
-            "SetWindowTextA", TraceIdOf(hWnd),
+            "SetWindowTextA", TraceIdOf(hWnd), {callFile, callLine},
             [&] { return tr::Window(hWnd) + ", " + tr::Text(lpString); }, body,
             [](BOOL r) { return tr::Boolean(r); }, hWnd, WM_SETTEXT);
     }
     return body();
 }
 
-int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount, const char *callFile,
+                          int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "GetWindowTextA", TraceIdOf(hWnd),
+            "GetWindowTextA", TraceIdOf(hWnd), {callFile, callLine},
             [&] { return tr::Window(hWnd) + ", buffer, " + tr::Int(nMaxCount); },
             [&] { return GetWindowTextNow(hWnd, lpString, nMaxCount); },
             [&](int r) {
@@ -729,12 +734,13 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
     return GetWindowTextNow(hWnd, lpString, nMaxCount);
 }
 
-UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
+UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax,
+                            const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "GetDlgItemTextA", nIDDlgItem & 0xFFFF,
+            "GetDlgItemTextA", nIDDlgItem & 0xFFFF, {callFile, callLine},
             [&] {
                 return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", buffer, " +
                        tr::Int(cchMax);
@@ -747,7 +753,8 @@ UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMa
     return GetDlgItemTextNow(hDlg, nIDDlgItem, lpString, cchMax);
 }
 
-BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
+BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString, const char *callFile,
+                            int callLine)
 {
     auto body = [&] {
         HWND item = FindItem(hDlg, nIDDlgItem);
@@ -756,7 +763,7 @@ BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
     if (TraceListens())
     {
         return Traced(
-            "SetDlgItemTextA", nIDDlgItem & 0xFFFF,
+            "SetDlgItemTextA", nIDDlgItem & 0xFFFF, {callFile, callLine},
             [&] {
                 return tr::Window(hDlg) + ", " + tr::Control(nIDDlgItem) + ", " +
                        tr::Text(lpString);
@@ -766,12 +773,13 @@ BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
     return body();
 }
 
-BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
+BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck, const char *callFile,
+                           int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "CheckDlgButton", nIDButton & 0xFFFF,
+            "CheckDlgButton", nIDButton & 0xFFFF, {callFile, callLine},
             [&] {
                 return tr::Window(hDlg) + ", " + tr::Control(nIDButton) + ", " +
                        (uCheck == BST_CHECKED     ? std::string("BST_CHECKED")
@@ -784,13 +792,13 @@ BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
     return CheckDlgButtonNow(hDlg, nIDButton, uCheck);
 }
 
-UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton)
+UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton, const char *callFile, int callLine)
 {
     auto body = [&] { return (UINT)Send(FindItem(hDlg, nIDButton), BM_GETCHECK, 0, 0); };
     if (TraceListens())
     {
         return Traced(
-            "IsDlgButtonChecked", nIDButton & 0xFFFF,
+            "IsDlgButtonChecked", nIDButton & 0xFFFF, {callFile, callLine},
             [&] { return tr::Window(hDlg) + ", " + tr::Control(nIDButton); }, body,
             [](UINT r) { return tr::MessageReturn(BM_GETCHECK, 0, (LRESULT)r); },
             FindItem(hDlg, nIDButton), BM_GETCHECK);
@@ -798,12 +806,13 @@ UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton)
     return body();
 }
 
-BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
+BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton,
+                             const char *callFile, int callLine)
 {
     if (TraceListens())
     {
         return Traced(
-            "CheckRadioButton", nIDCheckButton & 0xFFFF,
+            "CheckRadioButton", nIDCheckButton & 0xFFFF, {callFile, callLine},
             [&] {
                 return tr::Window(hDlg) + ", " + tr::Control(nIDFirstButton) + ", " +
                        tr::Control(nIDLastButton) + ", " + tr::Control(nIDCheckButton);

@@ -245,37 +245,47 @@ typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define BLACK_BRUSH 4
 #define NULL_BRUSH 5
 
+/*
+ * Where the program calls from: every function of the dialog services below
+ * takes two more arguments, which the program never writes. The compiler
+ * fills them in at each call with the file and line of the call, so that
+ * the message trace can show the line of source that made each call. They
+ * cost two arguments a call; nothing reads them while no trace runs.
+ */
+#define CALL_SITE const char *callFile = __builtin_FILE(), int callLine = __builtin_LINE()
+
 /* The user interface library */
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
-                               DLGPROC lpDialogFunc, LPARAM dwInitParam);
-BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
-HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
-BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
-HWND WINAPI SetFocus(HWND hWnd);
-BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
-BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
-UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
-UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
-BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam, CALL_SITE);
+BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult, CALL_SITE);
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem, CALL_SITE);
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable, CALL_SITE);
+HWND WINAPI SetFocus(HWND hWnd, CALL_SITE);
+BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton,
+                             CALL_SITE);
+BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck, CALL_SITE);
+UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton, CALL_SITE);
+UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax, CALL_SITE);
+BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString, CALL_SITE);
 LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
-                                   LPARAM lParam);
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-HWND WINAPI GetFocus(void);
-BOOL WINAPI IsWindow(HWND hWnd);
-BOOL WINAPI IsWindowEnabled(HWND hWnd);
-int WINAPI GetDlgCtrlID(HWND hWnd);
-HWND WINAPI GetParent(HWND hWnd);
-BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
-int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
-int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+                                   LPARAM lParam, CALL_SITE);
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, CALL_SITE);
+HWND WINAPI GetFocus(CALL_SITE);
+BOOL WINAPI IsWindow(HWND hWnd, CALL_SITE);
+BOOL WINAPI IsWindowEnabled(HWND hWnd, CALL_SITE);
+int WINAPI GetDlgCtrlID(HWND hWnd, CALL_SITE);
+HWND WINAPI GetParent(HWND hWnd, CALL_SITE);
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString, CALL_SITE);
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount, CALL_SITE);
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, CALL_SITE);
 
 /* The graphics library */
-COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
-COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
-int WINAPI SetBkMode(HDC hdc, int mode);
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color, CALL_SITE);
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color, CALL_SITE);
+int WINAPI SetBkMode(HDC hdc, int mode, CALL_SITE);
 #define TRANSPARENT 1
 #define OPAQUE 2
-HGDIOBJ WINAPI GetStockObject(int i);
+HGDIOBJ WINAPI GetStockObject(int i, CALL_SITE);
 
 /* The kernel library */
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);

@@ -1,6 +1,7 @@
 /*
- * windows-1252 and Unicode. The tables are written out here: the code page
- * is small and fixed, and the conversion of one byte is one look-up. Only
+ * windows-1252 and Unicode. The tables are written out (the character of each
+ * byte in ansi_char.cpp): the code page is small and fixed, and the
+ * conversion of one byte is one look-up. Only
  * the composition of accented letters is left to the system's Unicode
  * services (text/unicode_services.h).
  */
@@ -16,45 +17,6 @@ namespace text
 
 namespace
 {
-
-/*
- * 0x80 to 0x9F, where 1252 differs from ISO 8859-1. The five undefined
- * bytes stand for the C1 controls of the same value.
- */
-const char16_t kHighHalf[32] = {
-    0x20AC, // 0x80 euro sign
-    0x0081, // 0x81 undefined
-    0x201A, // 0x82 single low-9 quotation mark
-    0x0192, // 0x83 small f with hook
-    0x201E, // 0x84 double low-9 quotation mark
-    0x2026, // 0x85 horizontal ellipsis
-    0x2020, // 0x86 dagger
-    0x2021, // 0x87 double dagger
-    0x02C6, // 0x88 modifier letter circumflex accent
-    0x2030, // 0x89 per mille sign
-    0x0160, // 0x8A capital S with caron
-    0x2039, // 0x8B single left-pointing angle quotation mark
-    0x0152, // 0x8C capital ligature OE
-    0x008D, // 0x8D undefined
-    0x017D, // 0x8E capital Z with caron
-    0x008F, // 0x8F undefined
-    0x0090, // 0x90 undefined
-    0x2018, // 0x91 left single quotation mark
-    0x2019, // 0x92 right single quotation mark
-    0x201C, // 0x93 left double quotation mark
-    0x201D, // 0x94 right double quotation mark
-    0x2022, // 0x95 bullet
-    0x2013, // 0x96 en dash
-    0x2014, // 0x97 em dash
-    0x02DC, // 0x98 small tilde
-    0x2122, // 0x99 trade mark sign
-    0x0161, // 0x9A small s with caron
-    0x203A, // 0x9B single right-pointing angle quotation mark
-    0x0153, // 0x9C small ligature oe
-    0x009D, // 0x9D undefined
-    0x017E, // 0x9E small z with caron
-    0x0178, // 0x9F capital Y with diaeresis
-};
 
 const char32_t kInvalid = 0xFFFD;
 
@@ -92,7 +54,7 @@ int UnicodeToAnsiChar(char32_t c)
     }
     for (int i = 0; i < 32; ++i)
     {
-        if (kHighHalf[i] == c)
+        if (AnsiCharToUnicode(static_cast<unsigned char>(0x80 + i)) == c)
         {
             return 0x80 + i;
         }
@@ -231,15 +193,6 @@ std::string ComposeToAnsi(std::u16string_view unicode)
 
 } // namespace
 
-char16_t AnsiCharToUnicode(unsigned char byte)
-{
-    if (byte >= 0x80 && byte <= 0x9F)
-    {
-        return kHighHalf[byte - 0x80];
-    }
-    return byte;
-}
-
 std::string Utf8ToAnsi(std::string_view utf8)
 {
     if (IsAscii(utf8))
@@ -285,7 +238,7 @@ void AnsiToUtf16(std::string_view ansi, char16_t *out)
     for (char ch : ansi)
     {
         const unsigned char byte = static_cast<unsigned char>(ch);
-        *out++ = (byte & 0xE0) == 0x80 ? kHighHalf[byte - 0x80] : byte;
+        *out++ = (byte & 0xE0) == 0x80 ? AnsiCharToUnicode(byte) : byte;
     }
 }
 

@@ -5,6 +5,7 @@
  */
 
 #include "core/core.h"
+#include "stepper.h"
 #include "trace_pane.h"
 #include "web_frontend.h"
 
@@ -18,7 +19,9 @@ int main()
     web::WebFrontEnd frontEnd(page_scale());
     core::SetFrontEnd(&frontEnd);
     web::StartPaneTrace();
+    web::StartStepper();
     int result = WinMain(core::ProgramModule(), NULL, (LPSTR) "", SW_SHOWDEFAULT);
+    web::EndStepper();
     web::EndPaneTrace();
     core::SetFrontEnd(nullptr);
     page_ended(result);

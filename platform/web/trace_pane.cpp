@@ -23,6 +23,8 @@
 /* The pane: page.tracePane in trace_pane.js. attach answers the filter to
  * start with, or -2 while the pane is closed; -1 is a page without a pane. */
 EM_JS(int, pane_attach, (const char *filters), {
+    if (Module.page && !Module.page.tracePane && window.RanquilTracePane)
+        new window.RanquilTracePane(Module.page); /* the program started before the page made it */
     var pane = Module.page && Module.page.tracePane;
     return pane ? pane.attach(Module, UTF8ToString(filters).split(" ")) : -1;
 });
@@ -47,6 +49,8 @@ struct Held
     double dropped = 0; /* since the pane last took them */
     std::string batch;
     bool attached = false;
+    bool open = false; /* the pane is open: its trace runs */
+    bool kept = false; /* the stepper keeps a trace running */
 };
 
 Held held;
@@ -73,6 +77,10 @@ const std::vector<std::string> &Filters()
 
 void Hold(const std::string &line)
 {
+    if (!held.open)
+    {
+        return; /* the stepper's trace, with the pane closed */
+    }
     std::string *slot;
     if (held.count == kHeld)
     {
@@ -105,6 +113,7 @@ void Start(int filter, bool note)
     core::TraceOptions options;
     std::string error;
     core::ParseTraceOption("--trace-filter=" + what, options, error);
+    held.open = true;
     core::StartTrace(Hold, options.filter, options.controlId);
     if (note)
     {
@@ -154,7 +163,15 @@ extern "C"
     EMSCRIPTEN_KEEPALIVE void ranquil_trace_stop()
     {
         ranquil_trace_take();
-        core::StopTrace();
+        held.open = false;
+        if (held.kept)
+        {
+            core::StartTrace(Hold); /* the stepper's */
+        }
+        else
+        {
+            core::StopTrace();
+        }
         Forget();
     }
 
@@ -192,7 +209,21 @@ void EndPaneTrace()
     core::StopTrace();
     Forget();
     held.attached = false;
+    held.open = false;
     pane_detach();
+}
+
+void KeepTrace(bool on)
+{
+    held.kept = on;
+    if (on && !core::Tracing())
+    {
+        core::StartTrace(Hold);
+    }
+    else if (!on && !held.open)
+    {
+        core::StopTrace();
+    }
 }
 
 } // namespace web

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,13 +21,21 @@ namespace
 
 using Lines = std::vector<std::string>;
 
+/* A line without its place in the source ("  // src/main_dialog.cpp:63"),
+ * which Trace.EachCallCarriesItsPlaceInTheSource checks. */
+std::string WithoutPlace(const std::string &line)
+{
+    return line.substr(0, line.find("  // "));
+}
+
 class Trace : public ::testing::Test
 {
   protected:
     void StartProgram(core::TraceFilter filter = core::TraceFilter::Program, int id = 0)
     {
         InstallProgramNames();
-        core::StartTrace([this](const std::string &line) { lines.push_back(line); }, filter, id);
+        core::StartTrace([this](const std::string &line) { lines.push_back(WithoutPlace(line)); },
+                         filter, id);
         driver.Start();
         ASSERT_TRUE(driver.Running());
     }
@@ -294,8 +303,9 @@ TEST_F(Trace, FiltersChooseTheTraffic)
         {
             headless::Driver run;
             InstallProgramNames();
-            core::StartTrace([this](const std::string &line) { lines.push_back(line); }, c.filter,
-                             c.id);
+            core::StartTrace(
+                [this](const std::string &line) { lines.push_back(WithoutPlace(line)); }, c.filter,
+                c.id);
             run.Start();
             run.Type("x");
             run.Key(VK_RETURN);
@@ -322,12 +332,60 @@ TEST_F(Trace, FiltersChooseTheTraffic)
     }
 }
 
+/* Each call of the program carries the file and line it is made from; each
+ * call of a dialog procedure, the procedure's place and the line of the case
+ * that handles the message: the command's inside WM_COMMAND's, the
+ * message's, none for a message that no case handles. */
+TEST(TracePlaces, EachCallCarriesItsPlaceInTheSource)
+{
+    Lines lines;
+    headless::Driver driver;
+    InstallProgramNames();
+    core::StartTrace([&](const std::string &line) { lines.push_back(line); });
+    driver.Start();
+    driver.Type("Bob");
+    lines.clear();
+    driver.Key(VK_RETURN);
+    driver.Click(IDC_SORT);
+    core::StopTrace();
+    const Lines wanted = {
+        "  MainDlgProc(IDD_MAIN#1, WM_COMMAND, IDC_ADD, BN_CLICKED, IDC_ADD#4) {  // "
+        "src/main_dialog.cpp:30, case 64",
+        "    GetDlgItemTextA(IDD_MAIN#1, IDC_NAME, buffer, 50) = 3, \"Bob\"  // "
+        "src/main_dialog.cpp:65",
+        "    SendDlgItemMessageA(IDD_MAIN#1, IDC_LIST, LB_ADDSTRING, 0, \"Bob\") = 0  // "
+        "src/main_dialog.cpp:66",
+        "    SetDlgItemTextA(IDD_MAIN#1, IDC_NAME, NULL) {  // src/main_dialog.cpp:67",
+        "      MainDlgProc(IDD_MAIN#1, WM_COMMAND, IDC_NAME, EN_UPDATE, IDC_NAME#3) {  // "
+        "src/main_dialog.cpp:30, case 55",
+        "  MainDlgProc(IDD_MAIN#1, WM_COMMAND, IDC_SORT, BN_CLICKED, IDC_SORT#12) {  // "
+        "src/main_dialog.cpp:30, case 88",
+        "    SendDlgItemMessageA(IDD_MAIN#1, IDC_LIST, LB_GETCOUNT, 0, 0) = 1  // "
+        "src/sort_list.cpp:26",
+        "  MainDlgProc(IDD_MAIN#1, DM_GETDEFID, 0, 0) = FALSE  // src/main_dialog.cpp:30",
+        "  MainDlgProc(IDD_MAIN#1, WM_CTLCOLORDLG, HDC#1, IDD_MAIN#1) {  // "
+        "src/main_dialog.cpp:30, case "
+        "118",
+        "    SetBkColor(HDC#1, RGB(192,192,192)) = RGB(212,208,200)  // src/main_dialog.cpp:121",
+    };
+    for (const std::string &want : wanted)
+    {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    }
+    /* Closing lines carry none; every other line one. */
+    for (const std::string &line : lines)
+    {
+        bool closing = line.find_first_not_of(' ') == line.find('}');
+        EXPECT_EQ(line.find("  // ") == std::string::npos, closing || line[0] == '#') << line;
+    }
+}
+
 TEST_F(Trace, ATraceStartedLateNamesTheDialogsByTheirTemplates)
 {
     InstallProgramNames();
     driver.Start();
     ASSERT_TRUE(driver.Running());
-    core::StartTrace([this](const std::string &line) { lines.push_back(line); });
+    core::StartTrace([this](const std::string &line) { lines.push_back(WithoutPlace(line)); });
     driver.Type("B");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "MainDlgProc(IDD_MAIN#1, WM_COMMAND, IDC_NAME, EN_UPDATE, IDC_NAME#2) {");

@@ -364,7 +364,7 @@ describe('the page', () => {
         const dir = process.env.RANQUIL_WEB_DIR || path.join(__dirname, '..', '..', 'build', 'page');
         const names = fs.readdirSync(dir);
         const files = names.filter((f) => !f.endsWith('.gz'));
-        for (const f of ['index.html', 'page.js', 'font.js', 'trace_pane.js', 'ranquil.js', 'ranquil.wasm', 'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt']) {
+        for (const f of ['index.html', 'page.js', 'font.js', 'trace_pane.js', 'stepper.js', 'ranquil.js', 'ranquil.wasm', 'LiberationSans-Regular.ttf', 'LiberationSans-LICENSE.txt']) {
             assert.ok(files.includes(f), f + ' in the page\'s folder');
         }
         for (const f of names) {

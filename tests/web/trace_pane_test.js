@@ -91,9 +91,10 @@ describe('the trace pane', () => {
             await page.waitForFunction(() => window.ranquil.state().waiting && window.ranquil.state().windows.length === 1);
             await settled(page);
             let lines = await shown(page);
-            const end = lines.indexOf('MainDlgProc(IDD_MAIN#1, WM_DESTROY, 0, 0) = TRUE');
+            const end = lines.indexOf('MainDlgProc(IDD_MAIN#1, WM_DESTROY, 0, 0) = TRUE  // src/main_dialog.cpp:30, case 114');
             assert.ok(end > 0, 'the end of the first run: ' + lines.slice(0, 30).join('\n'));
-            assert.strictEqual(lines[end + 1], 'DialogBoxParamA(HINSTANCE, MAKEINTRESOURCE(IDD_MAIN), NULL, MainDlgProc, 0) {');
+            assert.strictEqual(lines[end + 1],
+                               'DialogBoxParamA(HINSTANCE, MAKEINTRESOURCE(IDD_MAIN), NULL, MainDlgProc, 0) {  // src/main_dialog.cpp:26');
 
             await add(page, 'Bob');
             await waitForLine(page, '    EnableWindow(IDC_SORT#12, TRUE) = TRUE');

@@ -36,7 +36,8 @@
       .trace-lines { flex: 1; margin: 0; padding: 4px 6px; overflow: auto; background: white;
                      border: 1px solid #999; font: 12px/1.35 "DejaVu Sans Mono", monospace;
                      white-space: pre; user-select: text; -webkit-user-select: text; }
-      .trace-lines:focus { outline: 2px solid rgb(10, 36, 106); }`;
+      .trace-lines:focus { outline: 2px solid rgb(10, 36, 106); }
+      .trace-pending { background: rgb(255, 200, 90); }`;
 
     function element(tag, props, children) {
         const el = Object.assign(document.createElement(tag), props || {});
@@ -207,6 +208,20 @@
             this.schedule();
         }
 
+        /* The call that the stepper holds the program before, shown after the
+         * lines until it goes on (empty text: none); its own line comes when
+         * the call returns, as without the stepper. */
+        pendingLine(text) {
+            if (!this.pending) this.pending = element('div', { className: 'trace-pending' });
+            if (!text) {
+                this.pending.remove();
+                return;
+            }
+            this.pending.textContent = '\u2192 ' + text + '    (held before this call)';
+            this.text.append(this.pending);
+            this.text.scrollTop = this.text.scrollHeight;
+        }
+
         clearLines() {
             this.call('clear');
             this.incoming = [];
@@ -263,6 +278,7 @@
              * the block's end is its last line's end. */
             const block = element('div', { textContent: text.slice(0, -1) });
             view.append(block);
+            if (this.pending && this.pending.isConnected) view.append(this.pending);
             this.chunks.push({ block: block, count: count });
             this.shown += count;
             while (this.shown > KEPT) {
@@ -294,7 +310,9 @@
         }
     }
 
+    /* Made with the page, or, should the program start first, by its start (trace_pane.cpp). */
+    window.RanquilTracePane = TracePane;
     window.addEventListener('DOMContentLoaded', () => {
-        if (window.ranquil) new TracePane(window.ranquil);
+        if (window.ranquil && !window.ranquil.tracePane) new TracePane(window.ranquil);
     });
 })();

@@ -1,0 +1,39 @@
+/* The program's sources as built in, and what the trace reads from them. */
+
+#ifndef RANQUIL_PROGRAM_SOURCE_INDEX_H
+#define RANQUIL_PROGRAM_SOURCE_INDEX_H
+
+#include "core/trace.h"
+
+#include <string>
+#include <vector>
+
+/* A file of src/ as it was when the program was built. */
+struct ProgramSource
+{
+    const char *name; /* as the trace writes it: src/sort_list.cpp */
+    const char *text;
+};
+const std::vector<ProgramSource> &ProgramSources();
+
+/* The dialog procedures that a source file defines, by their textbook form:
+ *
+ *     INT_PTR CALLBACK NameDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
+ *     {
+ *         switch (msg)
+ *         {
+ *         case WM_COMMAND:
+ *             switch (LOWORD(wParam))
+ *             {
+ *             case IDC_ADD:
+ *
+ * each with the line of its head and the cases of its dispatch on the
+ * message and, within a message's case, on the command's identifier. */
+struct FoundProcedure
+{
+    std::string name;
+    core::ProcedureSource source;
+};
+std::vector<FoundProcedure> FindProcedures(const char *file, const std::string &text);
+
+#endif
