@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
 
 namespace a11y
@@ -24,6 +25,8 @@ const char *RoleName(Role role)
     {
     case Role::Frame:
         return "frame";
+    case Role::Dialog:
+        return "dialog";
     case Role::Alert:
         return "alert";
     case Role::MenuBar:
@@ -76,6 +79,8 @@ const char *EventName(Event::Type type)
         return "state changed";
     case Event::Type::NameChanged:
         return "name changed";
+    case Event::Type::DescriptionChanged:
+        return "description changed";
     case Event::Type::TextInserted:
         return "text inserted";
     case Event::Type::TextDeleted:
@@ -205,6 +210,9 @@ NodeId SelectedChild(const Tree &tree, const Node &list)
     return kNoNode;
 }
 
+/* What an empty list's name ends with. */
+const std::string kEmpty = ", empty";
+
 /* The states that have events of their own (focus, window activation). */
 constexpr uint32_t kOwnEvents = Focused | Active;
 
@@ -223,6 +231,7 @@ void Description::WindowClosed(core::Dialog *window)
 void Description::Reset()
 {
     tree_ = Tree();
+    announcement_ = {kNoNode, ""};
     ids_.clear();
     queue_.clear();
     published_ = false;
@@ -411,7 +420,10 @@ void Description::DescribeList(Tree &tree, core::Dialog *d, WindowIds &ids, int 
         bool inView = row >= 0 && row < std::max(1, box->visibleItems);
         item.states = Visible | Selectable | Focusable | (list.states & Enabled) |
                       (showing && inView ? Showing : 0) | (box->selection == (int)i ? Selected : 0);
-        if (focused && box->caretIndex == (int)i)
+        /* A list with nothing selected keeps the focus itself (the next
+         * arrow key selects a name, which then takes it), as the toolkits'
+         * lists do. */
+        if (focused && box->caretIndex == (int)i && box->selection == (int)i)
         {
             item.states |= Focused;
             tree.focus = item.id;
@@ -425,12 +437,9 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
 {
     Node frame;
     frame.id = ids.window;
-    frame.role = d->isMessageBox ? Role::Alert : Role::Frame;
+    /* A message box's text is its label's: said once, with the label. */
+    frame.role = d->isMessageBox ? Role::Alert : d->owner ? Role::Dialog : Role::Frame;
     frame.name = Utf8(d->text);
-    if (d->isMessageBox)
-    {
-        frame.description = Utf8(core::MessageBoxText(d));
-    }
     frame.window = d;
     frame.states = (d->Enabled() ? Enabled : 0) | (d->Visible() ? Visible | Showing : 0) |
                    (active ? Active : 0) | (d->owner ? Modal : 0);
@@ -504,12 +513,14 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
         bool focused = active && !menuFocus && d->focus == c;
         if (TakesFocus(c))
         {
-            node.states |= Focusable | (focused ? Focused : 0);
+            node.states |= Focusable;
         }
-        if (group[i] >= 0)
+        if (focused)
         {
-            node.labelledBy = ids.controls[(size_t)group[i]];
+            /* also a group box, where the arrow keys leave the focus */
+            node.states |= Focused;
         }
+        node.parent = group[i] >= 0 ? ids.controls[(size_t)group[i]] : frame.id;
         switch (c->kind)
         {
         case core::Kind::Button: {
@@ -526,7 +537,8 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
             case core::Button::Type::RadioButton:
                 node.role =
                     b->type == core::Button::Type::CheckBox ? Role::CheckBox : Role::RadioButton;
-                node.states |= Checkable | (b->checked ? Checked : 0) | (b->pushed ? Pressed : 0);
+                /* no "pressed" while the key is down: the check changes once, on release */
+                node.states |= Checkable | (b->checked ? Checked : 0);
                 break;
             case core::Button::Type::GroupBox:
                 node.role = Role::Grouping;
@@ -590,7 +602,14 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
             if (label >= 0)
             {
                 node.name = ShownText(d->controls[(size_t)label].get());
-                node.labelledBy = ids.controls[(size_t)label];
+                if (node.role == Role::Entry)
+                {
+                    node.labelledBy = ids.controls[(size_t)label];
+                }
+            }
+            if (node.role == Role::List && static_cast<core::ListBox *>(c)->items.empty())
+            {
+                node.name += kEmpty; /* its count is said only for a list that has items */
             }
             node.keyBinding = labelKey[i];
         }
@@ -602,23 +621,24 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
         {
             DescribeList(tree, d, ids, (int)i, node);
         }
-        frame.children.push_back(node.id);
         tree.nodes[node.id] = std::move(node);
     }
 
-    /* The relations the other way round: a group box labels what it holds;
+    /* Each control in its group box (or the window), in template order; the
+     * relations the other way round: what names a control is its label;
      * radio buttons in one group box are members of one group. */
     std::map<NodeId, std::vector<NodeId>> radios;
     for (size_t i = 0; i < n; i++)
     {
         Node &node = tree.nodes[ids.controls[i]];
+        (node.parent == frame.id ? frame : tree.nodes[node.parent]).children.push_back(node.id);
         if (node.labelledBy)
         {
             tree.nodes[node.labelledBy].labelFor.push_back(node.id);
         }
         if (node.role == Role::RadioButton)
         {
-            radios[node.labelledBy].push_back(node.id);
+            radios[node.parent].push_back(node.id);
         }
     }
     for (const auto &entry : radios)
@@ -628,13 +648,28 @@ void Description::DescribeWindow(Tree &tree, core::Dialog *d, WindowIds &ids, bo
             tree.nodes[id].memberOf = entry.second;
         }
     }
+
+    /* A dialog's texts that name no control are what it says: its
+     * description, read with its name when it opens. */
+    if (frame.role == Role::Dialog)
+    {
+        for (size_t i = 0; i < n; i++)
+        {
+            const Node &node = tree.nodes[ids.controls[i]];
+            if (node.role == Role::Label && node.labelFor.empty() && node.Has(Visible) &&
+                !node.name.empty())
+            {
+                frame.description += (frame.description.empty() ? "" : ", ") + node.name;
+            }
+        }
+    }
     tree.nodes[frame.id] = std::move(frame);
 }
 
-std::vector<Event> Description::Update()
+std::vector<Event> Description::Update(bool foreground)
 {
     Tree next;
-    core::Dialog *active = core::ActiveWindow();
+    core::Dialog *active = foreground ? core::ActiveWindow() : nullptr;
     const std::vector<core::Dialog *> &windows = core::TopLevelWindows();
     for (auto it = ids_.begin(); it != ids_.end();)
     {
@@ -647,6 +682,8 @@ std::vector<Event> Description::Update()
         DescribeWindow(next, d, ids, d == active);
         next.windows.push_back(ids.window);
     }
+
+    Announce(next);
 
     std::vector<Event> events;
     auto add = [&events](Event::Type type, NodeId node) -> Event & {
@@ -713,6 +750,10 @@ std::vector<Event> Description::Update()
         if (was->name != now.name)
         {
             add(Event::Type::NameChanged, now.id);
+        }
+        if (was->description != now.description)
+        {
+            add(Event::Type::DescriptionChanged, now.id);
         }
         uint32_t changed = (was->states ^ now.states) & ~kOwnEvents;
         for (uint32_t bit = 1; changed; bit <<= 1)
@@ -805,6 +846,108 @@ std::vector<Event> Description::Update()
     tree_ = std::move(next);
     published_ = true;
     return events;
+}
+
+namespace
+{
+
+std::string Items(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " item" : " items");
+}
+
+/* What a change of a list's names shows a sighted user: the names that came
+ * or went, or the new order; empty for no change. */
+std::string ListChange(const std::vector<std::string> &was, const std::vector<std::string> &now,
+                       const std::string &list)
+{
+    if (was == now)
+    {
+        return "";
+    }
+    std::multiset<std::string> before(was.begin(), was.end()), after(now.begin(), now.end());
+    if (before == after)
+    {
+        return list + " sorted, " + now.front() + " first, " + now.back() + " last";
+    }
+    std::vector<std::string> came, went;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(came));
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(went));
+    std::string out;
+    if (came.size() == 1)
+    {
+        out = came[0] + " added to " + list;
+    }
+    else if (!came.empty())
+    {
+        out = std::to_string(came.size()) + " names added to " + list;
+    }
+    if (went.size() == 1)
+    {
+        out += (out.empty() ? "" : ", ") + went[0] + " removed from " + list;
+    }
+    else if (!went.empty())
+    {
+        out +=
+            (out.empty() ? "" : ", ") + std::to_string(went.size()) + " names removed from " + list;
+    }
+    return out + ", " + Items(now.size());
+}
+
+std::vector<std::string> ItemNames(const Tree &tree, const Node &list)
+{
+    std::vector<std::string> names;
+    for (NodeId id : list.children)
+    {
+        const Node *item = tree.Find(id);
+        names.push_back(item ? item->name : "");
+    }
+    return names;
+}
+
+} // namespace
+
+/*
+ * A list's names changed while the focus is elsewhere (a button or the edit
+ * box added or sorted them): the focused control's description says so, for
+ * as long as the focus stays on it, so that a screen reader hears what the
+ * list now shows. A change that the focus itself follows (in the list) or a
+ * window just opened says nothing.
+ */
+void Description::Announce(Tree &next)
+{
+    for (const auto &entry : next.nodes)
+    {
+        const Node &now = entry.second;
+        const Node *was = tree_.Find(now.id);
+        if (now.role != Role::List || !was || !next.focus || next.focus == now.id)
+        {
+            continue;
+        }
+        const Node *focus = next.Find(next.focus);
+        if (!focus || focus->parent == now.id || focus->window != now.window)
+        {
+            continue;
+        }
+        std::string list = now.name.substr(0, now.name.rfind(kEmpty) == std::string::npos
+                                                  ? std::string::npos
+                                                  : now.name.rfind(kEmpty));
+        std::string said = ListChange(ItemNames(tree_, *was), ItemNames(next, now), list);
+        if (!said.empty())
+        {
+            announcement_ = {next.focus, said};
+        }
+    }
+    if (announcement_.first && announcement_.first != next.focus)
+    {
+        announcement_ = {kNoNode, ""};
+    }
+    if (Node *focus = announcement_.first ? &next.nodes[announcement_.first] : nullptr)
+    {
+        focus->description = announcement_.second;
+    }
 }
 
 /* Where the characters of a text stand */

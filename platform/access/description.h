@@ -12,7 +12,9 @@
  *     a name (UTF-8, without the '&' marks and without what follows a menu
  *     item's code 8 or tab), a key binding ("Alt+E"), states, actions, text
  *     with caret and selection for the edit box and labels, its place on the
- *     screen and its relations (a group box labels the controls inside it);
+ *     screen and its relations. A group box holds the controls inside it
+ *     (they are its children, as the screen shows them), and names the edit
+ *     box or the list that has no name of its own;
  *
  *   - the events: Description::Update compares the model with the tree that
  *     was published last and yields what changed, in an order that a bridge
@@ -57,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace a11y
@@ -67,7 +70,8 @@ constexpr NodeId kNoNode = 0;
 
 enum class Role
 {
-    Frame,       /* a dialog */
+    Frame,       /* the application's main window */
+    Dialog,      /* a window that holds up its owner (the About box) */
     Alert,       /* a message box */
     MenuBar,     /* the menu bar */
     Menu,        /* a pop-up of the bar (the bar item and its items) */
@@ -76,7 +80,7 @@ enum class Role
     PushButton,  /* push and default push buttons */
     CheckBox,    /* check boxes */
     RadioButton, /* radio buttons */
-    Grouping,    /* group boxes: they label the controls inside them */
+    Grouping,    /* group boxes: they hold the controls inside them */
     Entry,       /* the single-line edit box */
     List,        /* the list box */
     ListItem,    /* one item of a list box */
@@ -112,7 +116,7 @@ struct Node
     NodeId id = kNoNode;
     Role role = Role::Label;
     std::string name;        /* UTF-8 */
-    std::string description; /* UTF-8: a message box's text */
+    std::string description; /* UTF-8: a dialog's texts; what a change elsewhere showed (Update) */
     std::string keyBinding;  /* "Alt+E", a pop-up's item letter "A", or "" */
     std::string accelerator; /* a menu item's shortcut as shown ("ALT+F4"), or "" */
     uint32_t states = 0;
@@ -126,11 +130,11 @@ struct Node
     int caret = 0;
     int selectionStart = 0, selectionEnd = 0;
 
-    NodeId parent = kNoNode; /* kNoNode for a top-level window */
+    NodeId parent = kNoNode; /* kNoNode for a top-level window; a group box around a control */
     std::vector<NodeId> children;
-    NodeId labelledBy = kNoNode;  /* the group box around a control */
-    std::vector<NodeId> labelFor; /* a group box: the controls inside it */
-    std::vector<NodeId> memberOf; /* a radio button: the radio buttons of its group */
+    NodeId labelledBy = kNoNode;  /* what names a control that has no name of its own */
+    std::vector<NodeId> labelFor; /* a group box or a label: the controls it names */
+    std::vector<NodeId> memberOf; /* a radio button: the radio buttons of its group, in order */
 
     /* Where it is in the model: the window, the control's index in its
      * controls, the list item's index, the menu's bar and item indexes
@@ -176,6 +180,7 @@ struct Event
         ChildRemoved,         /* node: the parent; child, index (in the old children) */
         StateChanged,         /* node; state (one bit), value */
         NameChanged,          /* node */
+        DescriptionChanged,   /* node */
         TextInserted,         /* node; offset, text (UTF-8), length in characters */
         TextDeleted,          /* node; offset, text that went, length */
         CaretMoved,           /* node; offset */
@@ -236,8 +241,11 @@ class Description
 
     /* Reads the model, makes it the published tree and returns what changed
      * since the last call. The first call reports the open windows as
-     * created. */
-    std::vector<Event> Update();
+     * created. While the program does not hold the desktop's focus
+     * (foreground false: another program's window has it), no window is
+     * active and nothing is focused; getting it back activates the active
+     * window again and focuses its control. */
+    std::vector<Event> Update(bool foreground = true);
     const Tree &Published() const
     {
         return tree_;
@@ -281,11 +289,13 @@ class Description
     void DescribeMenu(Tree &tree, core::Dialog *d, WindowIds &ids, Node &frame);
     void DescribeList(Tree &tree, core::Dialog *d, WindowIds &ids, int index, Node &list);
     bool Convert(const a11y::Request &request, const Poster &post, bool &done);
+    void Announce(Tree &next);
 
     Tree tree_;
     std::map<core::Dialog *, WindowIds> ids_;
     NodeId lastId_ = kNoNode;
     bool published_ = false;
+    std::pair<NodeId, std::string> announcement_; /* the focus's description, while it stays */
     struct Queued
     {
         a11y::Request request;

@@ -53,6 +53,10 @@ std::string MessageBoxText(Dialog *window);
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kMessageBoxIconId = 20;
 
+/* Where the caret of an edit box stands before character index of its
+ * text, in its dialog's client coordinates (scrolled as the box shows it). */
+int EditCaretX(const Edit *edit, size_t index);
+
 /* A dialog unit to pixels, by the dialog's base units (rounded to nearest). */
 int DialogUnitsToPixelsX(const Dialog *dialog, int units);
 int DialogUnitsToPixelsY(const Dialog *dialog, int units);

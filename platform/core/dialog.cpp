@@ -440,13 +440,20 @@ static WPARAM MouseKeys()
     return ((mods & ModShift) ? 0x0004 : 0) | ((mods & ModCtrl) ? 0x0008 : 0);
 }
 
+/* Presses and releases of the left button, and every move of the pointer,
+ * with the button held or not: a move goes to the control that holds the
+ * mouse, else to the one under the pointer, and says whether the button is
+ * down (MK_LBUTTON), as it does on the platform. */
 void HandleMouse(Dialog *d, const InputEvent &e)
 {
-    if (e.button != 1)
+    State &s = S();
+    if (e.type != InputEvent::Type::MouseMove && e.button != 1)
     {
         return;
     }
-    if (MenuHandleMouse(d, e))
+    /* A control that holds the mouse has it over the menu bar too. */
+    bool held = s.capture && s.capture->TopLevel() == d;
+    if (!held && MenuHandleMouse(d, e))
     {
         return;
     }
@@ -455,7 +462,8 @@ void HandleMouse(Dialog *d, const InputEvent &e)
     {
         return;
     }
-    WPARAM keys = MouseKeys();
+    WPARAM keys =
+        MouseKeys() | (e.type == InputEvent::Type::MouseMove && s.leftButtonDown ? 0x0001 : 0);
     LPARAM at = MAKELONG((WORD)(short)(e.x - target->rect.x), (WORD)(short)(e.y - target->rect.y));
     switch (e.type)
     {
@@ -827,6 +835,10 @@ static void Dispatch(const InputEvent &e)
     case InputEvent::Type::MouseDown:
     case InputEvent::Type::MouseUp:
     case InputEvent::Type::MouseMove: {
+        if (e.type != InputEvent::Type::MouseMove && e.button == 1)
+        {
+            s.leftButtonDown = e.type == InputEvent::Type::MouseDown;
+        }
         /* a disabled window (the owner of a modal box) takes no input */
         if (IsLiveWindow(e.window) && e.window->kind == Kind::Dialog && e.window->Enabled())
         {

@@ -1,6 +1,6 @@
 /*
  * The single-line edit box: typing, the editing keys, the selection, the
- * clipboard, the text limit and horizontal scrolling.
+ * clipboard, the undo of one step, the text limit and horizontal scrolling.
  *
  * Every change of the text, by the user or by the program, sends EN_UPDATE
  * and then EN_CHANGE to the dialog. The limit holds for typing and pasting
@@ -50,6 +50,86 @@ void LayoutEdit(Edit *edit)
     }
 }
 
+/* Adds a change to the step that an undo takes back: the text removed at
+ * at, then inserted bytes put in there. A change that continues the step
+ * joins it: typing where the step's insertion starts or ends, deleting
+ * backwards up to where a deleting step stands or forwards from there. Any
+ * other change starts a new step. Moving the caret in between ends nothing. */
+static void RememberChange(Edit *edit, size_t at, const std::string &removed, size_t inserted)
+{
+    if (!removed.empty())
+    {
+        bool deleting = edit->undoInserted == 0;
+        if (deleting && at + removed.size() == edit->undoAt)
+        {
+            edit->undoRemoved.insert(0, removed);
+            edit->undoAt = at;
+        }
+        else if (deleting && at == edit->undoAt)
+        {
+            edit->undoRemoved += removed;
+        }
+        else
+        {
+            edit->undoAt = at;
+            edit->undoInserted = 0;
+            edit->undoRemoved = removed;
+        }
+    }
+    if (inserted > 0)
+    {
+        bool joins = at == edit->undoAt ||
+                     (edit->undoInserted > 0 && at == edit->undoAt + edit->undoInserted);
+        if (!joins)
+        {
+            edit->undoAt = at;
+            edit->undoInserted = 0;
+            edit->undoRemoved.clear();
+        }
+        edit->undoInserted += inserted;
+    }
+}
+
+static void ForgetChanges(Edit *edit)
+{
+    edit->undoAt = 0;
+    edit->undoInserted = 0;
+    edit->undoRemoved.clear();
+}
+
+static bool CanUndo(const Edit *edit)
+{
+    return edit->undoInserted > 0 || !edit->undoRemoved.empty();
+}
+
+static void TextChanged(Edit *edit)
+{
+    LayoutEdit(edit);
+    Invalidate(edit);
+    Notify(edit, EN_UPDATE);
+    Notify(edit, EN_CHANGE);
+}
+
+/* Puts back what the last step removed, in place of what it inserted, and
+ * selects it; the step becomes its own reverse. */
+static void Undo(Edit *edit)
+{
+    if (!CanUndo(edit))
+    {
+        return;
+    }
+    size_t at = std::min(edit->undoAt, edit->text.size());
+    size_t count = std::min(edit->undoInserted, edit->text.size() - at);
+    std::string restored = edit->undoRemoved;
+    edit->undoRemoved = edit->text.substr(at, count);
+    edit->undoInserted = restored.size();
+    edit->undoAt = at;
+    edit->text.replace(at, count, restored);
+    edit->selStart = at;
+    edit->caret = at + restored.size();
+    TextChanged(edit);
+}
+
 /* Replaces the selection with what fits of the first line of insert. */
 static void ReplaceSelection(Edit *edit, std::string insert)
 {
@@ -68,12 +148,10 @@ static void ReplaceSelection(Edit *edit, std::string insert)
     }
     if (hi > lo || !insert.empty())
     {
+        RememberChange(edit, lo, edit->text.substr(lo, hi - lo), insert.size());
         edit->text.replace(lo, hi - lo, insert);
         edit->caret = edit->selStart = lo + insert.size();
-        LayoutEdit(edit);
-        Invalidate(edit);
-        Notify(edit, EN_UPDATE);
-        Notify(edit, EN_CHANGE);
+        TextChanged(edit);
     }
     if (cut)
     {
@@ -119,6 +197,12 @@ static size_t WordRight(const std::string &t, size_t at)
     return at;
 }
 
+int EditCaretX(const Edit *edit, size_t index)
+{
+    return edit->textRect.x + TextWidth(edit->text.substr(0, std::min(index, edit->text.size()))) -
+           edit->scrollX;
+}
+
 /* The character boundary nearest to x pixels from the box's left edge. */
 static size_t IndexAt(Edit *edit, int x)
 {
@@ -155,32 +239,16 @@ static void KeyDown(Edit *edit, int key)
     const std::string &t = edit->text;
     switch (key)
     {
-    /* One line: Up and Down move as Left and Right do (Ctrl makes only these two go by words). */
+    /* One line: Up and Down move as Left and Right do, from the caret (the
+     * moving end of a selection, which goes), Ctrl by words. */
     case VK_LEFT:
     case VK_UP:
-        if (!shift && edit->SelMax() > edit->SelMin())
-        {
-            MoveCaret(edit, edit->SelMin(), false);
-        }
-        else
-        {
-            MoveCaret(edit,
-                      ctrl && key == VK_LEFT ? WordLeft(t, edit->caret)
-                                             : (edit->caret ? edit->caret - 1 : 0),
-                      shift);
-        }
+        MoveCaret(edit, ctrl ? WordLeft(t, edit->caret) : (edit->caret ? edit->caret - 1 : 0),
+                  shift);
         break;
     case VK_RIGHT:
     case VK_DOWN:
-        if (!shift && edit->SelMax() > edit->SelMin())
-        {
-            MoveCaret(edit, edit->SelMax(), false);
-        }
-        else
-        {
-            MoveCaret(edit, ctrl && key == VK_RIGHT ? WordRight(t, edit->caret) : edit->caret + 1,
-                      shift);
-        }
+        MoveCaret(edit, ctrl ? WordRight(t, edit->caret) : edit->caret + 1, shift);
         break;
     case VK_HOME:
         MoveCaret(edit, 0, shift);
@@ -263,6 +331,12 @@ static void KeyDown(Edit *edit, int key)
             Send(edit, WM_PASTE, 0, 0);
         }
         break;
+    case 'Z':
+        if (ctrl)
+        {
+            Send(edit, WM_UNDO, 0, 0);
+        }
+        break;
     }
 }
 
@@ -281,10 +355,8 @@ LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         text = lParam ? (const char *)lParam : "";
         caret = selStart = 0;
         scrollX = 0;
-        LayoutEdit(this);
-        Invalidate(this);
-        Notify(this, EN_UPDATE);
-        Notify(this, EN_CHANGE);
+        ForgetChanges(this);
+        TextChanged(this);
         return TRUE;
 
     case EM_LIMITTEXT:
@@ -330,7 +402,24 @@ LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     }
 
     case EM_REPLACESEL:
+        /* wParam: whether the replacement can be undone */
         ReplaceSelection(this, lParam ? (const char *)lParam : "");
+        if (!wParam)
+        {
+            ForgetChanges(this);
+        }
+        return 0;
+
+    case EM_CANUNDO:
+        return CanUndo(this);
+
+    case EM_UNDO:
+    case WM_UNDO:
+        Undo(this);
+        return TRUE;
+
+    case EM_EMPTYUNDOBUFFER:
+        ForgetChanges(this);
         return 0;
 
     case WM_COPY:

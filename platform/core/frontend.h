@@ -51,7 +51,8 @@ struct InputEvent
                       or Backspace (those are keys only) */
         MouseDown, /* x, y, button, clicks */
         MouseUp,   /* x, y, button */
-        MouseMove, /* x, y (only while a button is held matters) */
+        MouseMove, /* x, y: the pointer moved, a button held or not (button
+                      is not read: the core knows which are down) */
         Wheel,     /* x, y, wheel: the wheel turned with the pointer at x, y */
         Close,     /* the close box or the window manager's close of window */
         Minimize,  /* the minimize box of window */

@@ -44,7 +44,8 @@ struct State
     std::set<const HDC__ *> liveDcs;
     bool quitting = false;
     Window *capture = nullptr;
-    unsigned mods = 0; /* the modifiers of the event being handled */
+    bool leftButtonDown = false; /* between a press of the left button and its release */
+    unsigned mods = 0;           /* the modifiers of the event being handled */
     bool altAlone = false;
     /* The last mouse press, for the core's own double-click count. */
     HWND lastClickWindow = nullptr;

@@ -565,9 +565,11 @@ LRESULT ListBox::ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         int index = ItemAt(this, x, y);
         if (index >= 0)
         {
+            /* a drag from an item moves the selection; one from below the
+               last item selects nothing */
             Select(this, index, true);
+            SetCapture(this);
         }
-        SetCapture(this);
         /* A double-click anywhere among the rows is reported, below the last
            item too, where the selection stays as it was. */
         if (msg == WM_LBUTTONDBLCLK && (style & LBS_NOTIFY))

@@ -167,12 +167,40 @@ static void Choose(Dialog *d, const MenuItem &item)
     Send(d, WM_COMMAND, MAKELONG(id, 0), 0);
 }
 
+/* Enter on the bar opens its pop-up; in the pop-up it chooses the
+ * highlighted item, and closes one that the mouse opened with none. */
+static void Enter(Dialog *d)
+{
+    MenuBar &m = d->menu;
+    std::vector<MenuItem> *popup = m.open >= 0 ? &m.items[(size_t)m.open].popup : nullptr;
+    if (!popup)
+    {
+        MenuOpen(d, m.hot < 0 ? 0 : m.hot, true);
+    }
+    else if (m.highlight >= 0 && Selectable((*popup)[(size_t)m.highlight]))
+    {
+        Choose(d, (*popup)[(size_t)m.highlight]);
+    }
+    else if (m.highlight < 0)
+    {
+        /* a pop-up opened with the mouse, no item under the pointer yet */
+        MenuClose(d);
+    }
+}
+
 bool MenuHandleKey(Dialog *d, const InputEvent &e)
 {
     MenuBar &m = d->menu;
     if (!m.active && m.open < 0)
     {
         return false;
+    }
+    if (e.type == InputEvent::Type::Text && e.text == " ")
+    {
+        /* A typed space does in a menu what Enter does (the key itself is
+         * swallowed: the character follows it). */
+        Enter(d);
+        return true;
     }
     if (e.type != InputEvent::Type::KeyDown)
     {
@@ -226,14 +254,7 @@ bool MenuHandleKey(Dialog *d, const InputEvent &e)
         }
         return true;
     case VK_RETURN:
-        if (!popup)
-        {
-            MenuOpen(d, m.hot < 0 ? 0 : m.hot, true);
-        }
-        else if (m.highlight >= 0 && Selectable((*popup)[(size_t)m.highlight]))
-        {
-            Choose(d, (*popup)[(size_t)m.highlight]);
-        }
+        Enter(d);
         return true;
     }
     if ((e.key >= 'A' && e.key <= 'Z') || (e.key >= '0' && e.key <= '9'))
@@ -354,7 +375,13 @@ bool MenuHandleMouse(Dialog *d, const InputEvent &e)
             }
             return true;
         }
-        return onBar || m.open >= 0;
+        if (m.open >= 0 && !onBar)
+        {
+            /* a release away from the menu (after a drag from the bar) closes it */
+            MenuClose(d);
+            return true;
+        }
+        return onBar;
     default:
         return false;
     }

@@ -267,6 +267,12 @@ struct Edit : Window
     int scrollX = 0;           /* pixels of text scrolled off to the left (ES_AUTOHSCROLL) */
     bool focused = false;      /* show the caret and the selection */
     Rect textRect;             /* where text is drawn, inside the border, client coords */
+    /* The one step that an undo takes back: undoInserted bytes at undoAt
+     * stand where undoRemoved stood. Undoing swaps the two, so that a second
+     * undo does the step again. */
+    size_t undoAt = 0;
+    size_t undoInserted = 0;
+    std::string undoRemoved;
 
     size_t SelMin() const
     {

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,23 +241,122 @@ bool AccessBridge::KeyTaken(const core::InputEvent &event)
     return impl_ && impl_->KeyTaken(event);
 }
 
+/* How long after a click what it changed waits to be said; how long after
+ * its press, at most. */
+constexpr double kAfterClickSeconds = 0.25;
+constexpr double kLongestClickSeconds = 2.0;
+
+/* How long the next input waits after the focus moved, while input waits. */
+constexpr double kFocusPaceSeconds = 0.15;
+
+namespace
+{
+
+/* Seconds from now, on the steady clock. */
+std::chrono::steady_clock::time_point After(double seconds)
+{
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+/*
+ * A click (the screen reader's own, too) is reported to the screen reader
+ * by the desktop, and the screen reader takes the window that is active
+ * when it gets round to that report for the window clicked in. What the
+ * click changed is said once the button is up and a moment has passed, so
+ * that a question that a double-click opens is not taken for the window
+ * clicked in, and is read as it opens.
+ */
+void AccessBridge::Posting(const core::InputEvent &event)
+{
+    if (event.type == core::InputEvent::Type::MouseDown)
+    {
+        clicking_ = true;
+        clickDoneAt_ = After(kLongestClickSeconds); /* a release may never come here */
+    }
+    else if (event.type == core::InputEvent::Type::MouseUp && clicking_)
+    {
+        clickDoneAt_ = After(kAfterClickSeconds);
+    }
+}
+
+bool AccessBridge::Hold(const core::InputEvent &event, bool posted)
+{
+    if (!impl_ || (!posted && held_.empty()))
+    {
+        Posting(event);
+        return false;
+    }
+    held_.push_back(event);
+    return true;
+}
+
 void AccessBridge::Idle()
 {
-    if (impl_)
+    if (impl_ && !clicking_ && impl_->Idle() && !held_.empty())
     {
-        impl_->Idle();
+        /* The focus moved and more input waits: the screen reader gets a
+         * moment to read the new focus before it moves on (it reads each
+         * object as it is when it gets to it). */
+        pacing_ = true;
+        pacedAt_ = After(kFocusPaceSeconds);
+    }
+    if (!pacing_)
+    {
+        PostHeld();
+    }
+}
+
+void AccessBridge::PostHeld()
+{
+    if (!held_.empty())
+    {
+        core::InputEvent next = held_.front();
+        held_.pop_front();
+        Posting(next);
+        post_(next);
     }
 }
 
 void AccessBridge::Wait()
 {
+    /* Sleeps until the desktop sends something, or until what waits for a
+     * moment is due. */
+    Clock::time_point due = Clock::time_point::max();
+    if (clicking_)
+    {
+        due = std::min(due, clickDoneAt_);
+    }
+    if (pacing_)
+    {
+        due = std::min(due, pacedAt_);
+    }
+    double longest = due == Clock::time_point::max()
+                         ? 1e20
+                         : std::max(0.0, std::chrono::duration<double>(due - Clock::now()).count());
     if (impl_)
     {
-        impl_->ServeAndWait();
+        impl_->ServeAndWait(longest);
     }
     else
     {
-        Fl::wait(1e20); /* draws what is due, then sleeps until the desktop sends something */
+        Fl::wait(longest); /* draws what is due, then sleeps */
+    }
+    if (clicking_ && Clock::now() >= clickDoneAt_)
+    {
+        clicking_ = false;
+        if (impl_)
+        {
+            impl_->Idle(); /* the program is waiting: its state is stable */
+        }
+    }
+    if (pacing_ && Clock::now() >= pacedAt_)
+    {
+        pacing_ = false;
+        PostHeld(); /* the program is waiting: this is its next input */
     }
     if (!begun_)
     {
@@ -267,7 +368,10 @@ void AccessBridge::Wait()
     if (watch_ && watch_->turnedOn)
     {
         watch_.reset();
-        Start();
+        if (Start())
+        {
+            impl_->Idle(); /* the active window and its focus, said */
+        }
     }
 }
 

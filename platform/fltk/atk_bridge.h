@@ -25,6 +25,8 @@
 
 #include "core/frontend.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -57,7 +59,18 @@ class AccessBridge
      * made this input event (a key or its text). */
     bool KeyTaken(const core::InputEvent &event);
 
-    /* The program is idle: publish what changed, start a queued request. */
+    /* While the bridge runs, each input event has a turn of its own, so
+     * that the screen reader hears every change it makes (two Tabs typed
+     * at once are two focus changes): an event that comes in a turn that
+     * already posted one (posted) is held here for the next turn. */
+    bool Hold(const core::InputEvent &event, bool posted);
+    bool Holding() const
+    {
+        return !held_.empty();
+    }
+
+    /* The program is idle: publish what changed, start a queued request,
+     * post the first held event. */
     void Idle();
 
     /* Waits like Fl::wait for the desktop's input, serving the bus when the
@@ -82,6 +95,14 @@ class AccessBridge
     std::unique_ptr<a11y::Description> description_; /* from the bridge's start on */
     std::unique_ptr<Impl> impl_;                     /* while the bridge runs (the module's) */
     std::unique_ptr<Watch> watch_;                   /* while it listens for accessibility */
+    std::deque<core::InputEvent> held_;
+    void Posting(const core::InputEvent &event);
+    void PostHeld();
+    /* A click, until a moment after its button is up; held input that waits
+     * for the screen reader: each until when, on the steady clock. */
+    using Clock = std::chrono::steady_clock;
+    bool clicking_ = false, pacing_ = false;
+    Clock::time_point clickDoneAt_, pacedAt_;
 };
 
 } // namespace fltkfe

@@ -29,7 +29,9 @@
 #include <glib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +58,8 @@ struct AtkBridge final : AccessBridge::Impl
     }
     ~AtkBridge() override;
     bool KeyTaken(const core::InputEvent &event) override;
-    void Idle() override;
-    void ServeAndWait() override;
+    bool Idle() override;
+    void ServeAndWait(double longest) override;
 
     a11y::Description &description; /* the program's */
     AccessBridge::Poster post;
@@ -81,7 +83,29 @@ struct AtkBridge final : AccessBridge::Impl
     }
     /* Puts the tree on the accessibility bus: false if it cannot be reached. */
     bool Start();
+    void AwaitListeners();
     bool adapted = false; /* the adaptor runs */
+
+    /* Whether the program holds the desktop's focus (one of its windows
+     * has it), as published last: its windows are active only then. */
+    bool foreground = false;
+    static bool Foreground()
+    {
+        return Fl::focus() != nullptr;
+    }
+    /* The focus went, and may come back at once: when it is said to have
+     * gone, on the steady clock. */
+    bool leaving = false;
+    std::chrono::steady_clock::time_point leftAt;
+    bool Publish(bool holdsFocus)
+    {
+        foreground = holdsFocus;
+        std::vector<a11y::Event> events = description.Update(holdsFocus);
+        Emit(events);
+        Sweep();
+        return std::any_of(events.begin(), events.end(),
+                           [](const a11y::Event &e) { return e.type == a11y::Event::Type::Focus; });
+    }
 
     struct OfferedKey
     {
@@ -113,6 +137,10 @@ namespace
 
 fltkfe::AtkBridge *bridge = nullptr; /* the running bridge, or null */
 
+/* How long the desktop's focus must stay away before the window is said to
+ * have lost it. */
+constexpr double kLeavingSeconds = 0.2;
+
 /* The ATK objects: one instance struct for all kinds. */
 struct RqAccessible
 {
@@ -137,6 +165,8 @@ AtkRole AtkRoleOf(a11y::Role role)
     {
     case a11y::Role::Frame:
         return ATK_ROLE_FRAME;
+    case a11y::Role::Dialog:
+        return ATK_ROLE_DIALOG;
     case a11y::Role::Alert:
         return ATK_ROLE_ALERT;
     case a11y::Role::MenuBar:
@@ -404,7 +434,10 @@ AtkRelationSet *RefRelationSet(AtkObject *object)
             AddRelation(set, ATK_RELATION_LABELLED_BY, {n->labelledBy});
         }
         AddRelation(set, ATK_RELATION_LABEL_FOR, n->labelFor);
-        AddRelation(set, ATK_RELATION_MEMBER_OF, n->memberOf);
+        /* A radio group's members last first, as the toolkits keep them:
+         * screen readers count the positions back from the end. */
+        AddRelation(set, ATK_RELATION_MEMBER_OF,
+                    std::vector<NodeId>(n->memberOf.rbegin(), n->memberOf.rend()));
     }
     return set;
 }
@@ -436,8 +469,11 @@ void GetExtents(AtkComponent *component, gint *x, gint *y, gint *width, gint *he
     core::Rect origin = Origin(n, coords);
     *x = r.x - origin.x;
     *y = r.y - origin.y;
-    *width = r.width;
-    *height = r.height;
+    /* Even sizes: a screen reader clicks at the centre, which is then a
+     * whole pixel, and it takes a pointer that is not exactly there (a
+     * second click, where the first left it) for a click that failed. */
+    *width = r.width & ~1;
+    *height = r.height & ~1;
 }
 
 gboolean GrabFocus(AtkComponent *component)
@@ -540,6 +576,21 @@ gchar *GetText(AtkText *object, gint start, gint end)
 gint GetCharacterCount(AtkText *object)
 {
     return CharCount(TextOf(object));
+}
+
+/* The text has one look throughout: one run, with no attributes of its own. */
+AtkAttributeSet *GetRunAttributes(AtkText *object, gint offset, gint *start, gint *end)
+{
+    (void)offset;
+    *start = 0;
+    *end = CharCount(TextOf(object));
+    return nullptr;
+}
+
+AtkAttributeSet *GetDefaultAttributes(AtkText *object)
+{
+    (void)object;
+    return nullptr;
 }
 
 gint GetCaretOffset(AtkText *object)
@@ -705,6 +756,8 @@ void TextInit(AtkTextIface *iface)
 {
     iface->get_text = GetText;
     iface->get_character_count = GetCharacterCount;
+    iface->get_run_attributes = GetRunAttributes;
+    iface->get_default_attributes = GetDefaultAttributes;
     iface->get_caret_offset = GetCaretOffset;
     iface->set_caret_offset = SetCaretOffset;
     iface->get_character_at_offset = GetCharacterAtOffset;
@@ -850,9 +903,13 @@ struct Kinds
     GType window = Kind("RqWindow", {{ATK_TYPE_WINDOW, RQ_INIT(WindowInit)}});
     GType active = Kind("RqActive", {{ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
     GType label = Kind("RqLabel", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)}});
+    /* The edit box and the list have no action, but their mnemonic is read
+     * from the action interface, as the toolkits give it. */
     GType entry = Kind("RqEntry", {{ATK_TYPE_TEXT, RQ_INIT(TextInit)},
-                                   {ATK_TYPE_EDITABLE_TEXT, RQ_INIT(EditableTextInit)}});
-    GType list = Kind("RqList", {{ATK_TYPE_SELECTION, RQ_INIT(SelectionInit)}});
+                                   {ATK_TYPE_EDITABLE_TEXT, RQ_INIT(EditableTextInit)},
+                                   {ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
+    GType list = Kind("RqList", {{ATK_TYPE_SELECTION, RQ_INIT(SelectionInit)},
+                                 {ATK_TYPE_ACTION, RQ_INIT(ActionInit)}});
 };
 
 GType TypeOf(const Node *n)
@@ -865,6 +922,7 @@ GType TypeOf(const Node *n)
     switch (n->role)
     {
     case a11y::Role::Frame:
+    case a11y::Role::Dialog:
     case a11y::Role::Alert:
         return kinds.window;
     case a11y::Role::Entry:
@@ -990,6 +1048,9 @@ void AtkBridge::Emit(const std::vector<a11y::Event> &events)
         case Type::NameChanged:
             g_object_notify(G_OBJECT(object), "accessible-name");
             break;
+        case Type::DescriptionChanged:
+            g_object_notify(G_OBJECT(object), "accessible-description");
+            break;
         case Type::TextInserted:
             g_signal_emit_by_name(object, "text-insert::system", e.offset, e.length,
                                   e.text.c_str());
@@ -1070,7 +1131,9 @@ bool AtkBridge::Start()
     root = ATK_OBJECT(g_object_new(rq_accessible_get_type(), nullptr));
     atk_object_initialize(root, nullptr);
     root->role = ATK_ROLE_APPLICATION;
-    description.Update(); /* the windows open now are there from the start */
+    /* The windows open now are there from the start; their activation and
+     * focus come as events at the first idle turn, once the adaptor runs. */
+    description.Update(false);
 
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0)
     {
@@ -1084,7 +1147,49 @@ bool AtkBridge::Start()
         dbus_connection_set_exit_on_disconnect(bus, FALSE);
         a11yBus = dbus_connection_ref(bus);
     }
+    AwaitListeners();
     return true;
+}
+
+/*
+ * The adaptor sends only the events that some screen reader listens for.
+ * It learns which those are in two steps, without waiting for either
+ * answer: it registers the program with the registry, and once that is
+ * answered it asks for the listeners. Each step here: a question of our own
+ * to the registry (answered after the adaptor's, as the registry answers in
+ * order), then the answers handed out to the adaptor. From then on it
+ * knows, so the window's activation and focus, said next, reach the screen
+ * reader.
+ */
+void AtkBridge::AwaitListeners()
+{
+    GMainContext *context = g_main_context_default();
+    for (int step = 0; step < 2 && a11yBus; step++)
+    {
+        for (int turn = 0; turn < 100 && g_main_context_iteration(context, FALSE); turn++)
+        {
+        }
+        DBusMessage *question =
+            dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                         "org.a11y.atspi.Registry", "GetRegisteredEvents");
+        if (!question)
+        {
+            return;
+        }
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage *answer =
+            dbus_connection_send_with_reply_and_block(a11yBus, question, 2000, &error);
+        dbus_message_unref(question);
+        dbus_error_free(&error);
+        if (answer)
+        {
+            dbus_message_unref(answer);
+        }
+    }
+    for (int turn = 0; turn < 100 && g_main_context_iteration(context, FALSE); turn++)
+    {
+    }
 }
 
 /* Lets go of the adaptor, the objects, the descriptors and the buses. */
@@ -1157,26 +1262,26 @@ bool AtkBridge::KeyTaken(const core::InputEvent &event)
     return taken;
 }
 
-void AtkBridge::Idle()
+bool AtkBridge::Idle()
 {
     if (!Alive())
     {
-        return;
+        return false;
     }
-    Emit(description.Update());
-    Sweep();
+    bool moved = Publish(Foreground() || (leaving && foreground));
     if (description.Pending())
     {
         description.PostNext(post);
     }
+    return moved;
 }
 
-void AtkBridge::ServeAndWait()
+void AtkBridge::ServeAndWait(double longest)
 {
     GMainContext *context = g_main_context_default();
     if (!g_main_context_acquire(context))
     {
-        Fl::wait(1e20);
+        Fl::wait(longest);
         return;
     }
     gint priority = 0;
@@ -1214,7 +1319,13 @@ void AtkBridge::ServeAndWait()
     }
     watched = std::move(wanted);
 
-    Fl::wait(ready ? 0.0 : timeout < 0 ? 1e20 : timeout / 1000.0);
+    double wait = ready ? 0.0 : timeout < 0 ? longest : std::min(longest, timeout / 1000.0);
+    if (leaving)
+    {
+        wait = std::min(
+            wait, std::chrono::duration<double>(leftAt - std::chrono::steady_clock::now()).count());
+    }
+    Fl::wait(std::max(wait, 0.0));
     std::vector<pollfd> polled((size_t)count);
     for (gint i = 0; i < count; i++)
     {
@@ -1234,6 +1345,33 @@ void AtkBridge::ServeAndWait()
     }
     g_main_context_release(context);
 
+    /* The desktop gave the focus back: said at once, without waiting for
+     * the program's own input. It went to another program: said if it stays
+     * there a moment (between two of the program's own windows, as a
+     * question opens, it is nowhere for an instant). */
+    if (Foreground())
+    {
+        leaving = false;
+        if (!foreground && Alive())
+        {
+            Publish(true);
+        }
+    }
+    else if (foreground && !leaving)
+    {
+        leaving = true;
+        leftAt = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(kLeavingSeconds));
+    }
+    else if (leaving && std::chrono::steady_clock::now() >= leftAt)
+    {
+        leaving = false;
+        if (foreground && Alive())
+        {
+            Publish(false);
+        }
+    }
     if (quiet() && description.Pending())
     {
         description.PostNext(post);

@@ -31,9 +31,10 @@ struct AccessBridge::Impl
 {
     virtual ~Impl() = default;
     virtual bool KeyTaken(const core::InputEvent &event) = 0;
-    virtual void Idle() = 0;
-    /* Waits like Fl::wait, serving the bus. */
-    virtual void ServeAndWait() = 0;
+    /* Publishes what changed; true if the focus moved. */
+    virtual bool Idle() = 0;
+    /* Waits like Fl::wait, serving the bus, for longest seconds at most. */
+    virtual void ServeAndWait(double longest) = 0;
 };
 
 } // namespace fltkfe

@@ -93,7 +93,7 @@ bool FltkFrontEnd::WaitForInput()
     busy_->Idle();
     /* Nothing typed ahead: what comes next, the user did after seeing the
      * last result. */
-    if (!Fl::ready())
+    if (!Fl::ready() && !access_->Holding())
         ForgetUnansweredClipboard();
     posted_ = false;
     access_->Idle(); /* publishes what changed, for screen readers */
@@ -150,6 +150,8 @@ void FltkFrontEnd::Post(const core::InputEvent &event)
 {
     if (access_->KeyTaken(event))
         return; /* a screen reader's own command */
+    if (access_->Hold(event, posted_))
+        return; /* for the next turn */
     core::Post(event);
     posted_ = true;
 }

@@ -312,6 +312,7 @@ bool Driver::Click(int id, std::string *error)
     }
     int x = c->rect.x + c->rect.width / 2, y = c->rect.y + c->rect.height / 2;
     HWND w = c->TopLevel();
+    PointerAt(w, x, y);
     PostEvents({MouseEvent(InputEvent::Type::MouseDown, w, x, y, 1),
                 MouseEvent(InputEvent::Type::MouseUp, w, x, y, 0)});
     return true;
@@ -341,6 +342,7 @@ bool Driver::ClickListItem(int id, int shownIndex, int clicks, std::string *erro
     int x = list->itemsRect.x + 4;
     int y = list->itemsRect.y + shownIndex * list->itemHeight + list->itemHeight / 2;
     HWND w = c->TopLevel();
+    PointerAt(w, x, y);
     std::vector<InputEvent> events;
     for (int k = 1; k <= clicks; k++)
     {
@@ -385,6 +387,7 @@ bool Driver::Menu(const std::string &barItem, const std::string &item, std::stri
         return false;
     }
     core::Rect r = bar->rect;
+    PointerAt(d, r.x + r.width / 2, r.y + r.height / 2);
     PostEvents(
         {MouseEvent(InputEvent::Type::MouseDown, d, r.x + r.width / 2, r.y + r.height / 2, 1),
          MouseEvent(InputEvent::Type::MouseUp, d, r.x + r.width / 2, r.y + r.height / 2, 0)});
@@ -401,6 +404,7 @@ bool Driver::Menu(const std::string &barItem, const std::string &item, std::stri
         if (!m.separator && MenuName(m.text) == item)
         {
             core::Rect p = m.rect;
+            PointerAt(d, p.x + p.width / 2, p.y + p.height / 2);
             PostEvents({MouseEvent(InputEvent::Type::MouseDown, d, p.x + p.width / 2,
                                    p.y + p.height / 2, 1),
                         MouseEvent(InputEvent::Type::MouseUp, d, p.x + p.width / 2,
@@ -415,11 +419,189 @@ bool Driver::Menu(const std::string &barItem, const std::string &item, std::stri
     return false;
 }
 
+/* The place of a spot in the active window: its window and client point. */
+bool Driver::Locate(const Spot &spot, HWND &window, int &x, int &y, std::string *error)
+{
+    auto fail = [&](const std::string &why) {
+        if (error)
+        {
+            *error = why;
+        }
+        return false;
+    };
+    core::Dialog *d = Active();
+    if (!d)
+    {
+        return fail("a window, saw none");
+    }
+    window = d;
+    if (spot.kind == Spot::Kind::MenuBar || spot.kind == Spot::Kind::MenuItem)
+    {
+        const core::MenuItem *bar = nullptr;
+        int barIndex = -1;
+        for (size_t i = 0; i < d->menu.items.size(); i++)
+        {
+            if (MenuName(d->menu.items[i].text) == spot.bar)
+            {
+                bar = &d->menu.items[i];
+                barIndex = (int)i;
+            }
+        }
+        if (!bar)
+        {
+            return fail("the menu \"" + spot.bar + "\", saw none");
+        }
+        const core::MenuItem *target = bar;
+        if (spot.kind == Spot::Kind::MenuItem)
+        {
+            if (d->menu.open != barIndex)
+            {
+                return fail("the pop-up \"" + spot.bar + "\" open, saw it closed");
+            }
+            target = nullptr;
+            for (const core::MenuItem &m : bar->popup)
+            {
+                if (!m.separator && MenuName(m.text) == spot.item)
+                {
+                    target = &m;
+                }
+            }
+            if (!target)
+            {
+                return fail("the item \"" + spot.item + "\", saw none");
+            }
+        }
+        x = target->rect.x + target->rect.width / 2;
+        y = target->rect.y + target->rect.height / 2;
+        return true;
+    }
+    core::Window *c = Control(spot.id);
+    if (!c || !c->Visible())
+    {
+        return fail("the control " + std::to_string(spot.id) + " in the active window, saw none");
+    }
+    const core::Rect &r = c->rect;
+    switch (spot.kind)
+    {
+    case Spot::Kind::Control:
+        x = r.x + r.width / 2;
+        y = r.y + r.height / 2;
+        return true;
+    case Spot::Kind::Below:
+    case Spot::Kind::Above:
+        /* a few pixels past the edge, the pointer's x kept */
+        x = pointerWindow_ == d ? pointerX_ : r.x + r.width / 2;
+        y = spot.kind == Spot::Kind::Below ? r.y + r.height + 4 : r.y - 5;
+        return true;
+    case Spot::Kind::Item:
+    case Spot::Kind::Thumb: {
+        if (c->kind != core::Kind::ListBox)
+        {
+            return fail("a list box " + std::to_string(spot.id) +
+                        " in the active window, saw none");
+        }
+        const core::ListBox *list = static_cast<const core::ListBox *>(c);
+        if (spot.kind == Spot::Kind::Thumb)
+        {
+            if (!list->scrollBar.visible)
+            {
+                return fail("a scroll bar, saw none");
+            }
+            const core::Rect &t = list->scrollBar.thumb;
+            x = t.x + t.width / 2;
+            y = t.y + t.height / 2;
+            return true;
+        }
+        if (spot.n < 0 || spot.n >= list->visibleItems)
+        {
+            return fail("a shown item " + std::to_string(spot.n) + ", saw " +
+                        std::to_string(list->visibleItems) + " rows");
+        }
+        x = list->itemsRect.x + 4;
+        y = list->itemsRect.y + spot.n * list->itemHeight + list->itemHeight / 2;
+        return true;
+    }
+    case Spot::Kind::Caret: {
+        if (c->kind != core::Kind::Edit)
+        {
+            return fail("an edit box " + std::to_string(spot.id) +
+                        " in the active window, saw none");
+        }
+        const core::Edit *edit = static_cast<const core::Edit *>(c);
+        if (spot.n < 0 || (size_t)spot.n > edit->text.size())
+        {
+            return fail("a character " + std::to_string(spot.n) + ", saw " +
+                        std::to_string(edit->text.size()));
+        }
+        x = core::EditCaretX(edit, (size_t)spot.n);
+        y = r.y + r.height / 2;
+        if (x < edit->textRect.x || x >= edit->textRect.x + edit->textRect.width)
+        {
+            return fail("the place before character " + std::to_string(spot.n) +
+                        " shown, saw it scrolled away");
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Driver::PointerAt(HWND window, int x, int y)
+{
+    pointerWindow_ = window;
+    pointerX_ = x;
+    pointerY_ = y;
+}
+
+InputEvent Driver::PointerEvent(InputEvent::Type type) const
+{
+    return MouseEvent(type, pointerWindow_, pointerX_, pointerY_,
+                      type == InputEvent::Type::MouseDown ? 1 : 0);
+}
+
+bool Driver::MoveTo(const Spot &spot, std::string *error)
+{
+    HWND window = nullptr;
+    int x = 0, y = 0;
+    if (!Locate(spot, window, x, y, error))
+    {
+        return false;
+    }
+    /* A pointer that stays where it is moves nothing: the platform reports no move. */
+    if (window == pointerWindow_ && x == pointerX_ && y == pointerY_)
+    {
+        return true;
+    }
+    PointerAt(window, x, y);
+    PostEvents({PointerEvent(InputEvent::Type::MouseMove)});
+    return true;
+}
+
+bool Driver::Press(const Spot &spot, std::string *error)
+{
+    if (!MoveTo(spot, error))
+    {
+        return false;
+    }
+    PostEvents({PointerEvent(InputEvent::Type::MouseDown)});
+    return true;
+}
+
+void Driver::Release()
+{
+    if (pointerWindow_)
+    {
+        PostEvents({PointerEvent(InputEvent::Type::MouseUp)});
+    }
+}
+
 void Driver::Close()
 {
     core::Dialog *d = Active();
     if (d)
     {
+        PointerAt(nullptr, 0, 0); /* on the frame's close box, outside every client area */
         InputEvent e;
         e.type = InputEvent::Type::Close;
         e.window = d;

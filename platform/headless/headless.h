@@ -87,6 +87,26 @@ class HeadlessFrontEnd : public core::FrontEnd
     std::map<std::string, int> repaints; /* by caption */
 };
 
+/* A place that the pointer can go to (tests/scenarios/FORMAT.md, "Points"). */
+struct Spot
+{
+    enum class Kind
+    {
+        Control,  /* the middle of control id */
+        Item,     /* the middle of shown row n of list box id */
+        Thumb,    /* the middle of list box id's scroll thumb */
+        Caret,    /* edit box id where the caret stands before character n */
+        MenuBar,  /* the middle of the menu bar's item bar */
+        MenuItem, /* the middle of item of bar's open pop-up */
+        Below,    /* straight below control id (the pointer's x kept) */
+        Above,    /* straight above it */
+    };
+    Kind kind = Kind::Control;
+    int id = 0;
+    int n = 0;
+    std::string bar, item; /* menu texts, UTF-8, up to a code 8 or a tab */
+};
+
 class Driver
 {
   public:
@@ -124,6 +144,11 @@ class Driver
     bool Click(int id, std::string *error = nullptr);
     bool ClickListItem(int id, int shownIndex, int clicks, std::string *error = nullptr);
     bool Menu(const std::string &barItem, const std::string &item, std::string *error = nullptr);
+    /* The left button pressed at a spot, the pointer moved to one (the
+     * button held or not), the button released where the pointer is. */
+    bool Press(const Spot &spot, std::string *error = nullptr);
+    bool MoveTo(const Spot &spot, std::string *error = nullptr);
+    void Release();
     void Close();
     void PutClipboard(const std::string &utf8)
     {
@@ -150,6 +175,9 @@ class Driver
 
   private:
     bool Wait(); /* the program's side */
+    bool Locate(const Spot &spot, HWND &window, int &x, int &y, std::string *error);
+    void PointerAt(HWND window, int x, int y); /* where clicks and moves leave it */
+    core::InputEvent PointerEvent(core::InputEvent::Type type) const;
     void Resume();
 
     Program program_;
@@ -162,6 +190,9 @@ class Driver
     bool started_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
+    /* Where the pointer is: a window and its client coordinates. */
+    HWND pointerWindow_ = nullptr;
+    int pointerX_ = 0, pointerY_ = 0;
 };
 
 /* What a user sees, as one line of JSON: the open windows from the first

@@ -242,32 +242,46 @@ class Runner
             }
             return true;
         }
-        if ((verb == "click" || verb == "dblclick") && t.size() >= 2)
+        if (verb == "dblclick" && t.size() == 4 && t[2].text == "item")
         {
-            int id = 0;
+            int id = 0, n = 0;
             if (!Id(t[1].text, id))
             {
                 return false;
             }
+            if (!Number(t[3].text, n))
+            {
+                return Malformed("an item number");
+            }
             std::string error;
-            if (t.size() == 4 && t[2].text == "item")
+            return driver_.ClickListItem(id, n, 2, &error) || Fail(error);
+        }
+        if (verb == "click" || verb == "press" || verb == "move")
+        {
+            Spot spot;
+            if (!ParseSpot(t, spot))
             {
-                int n = 0;
-                if (!Number(t[3].text, n))
-                {
-                    return Malformed("an item number");
-                }
-                if (!driver_.ClickListItem(id, n, verb == "dblclick" ? 2 : 1, &error))
-                {
-                    return Fail(error);
-                }
-                return true;
+                return false;
             }
-            if (verb == "click" && t.size() == 2)
+            std::string error;
+            if (verb == "move")
             {
-                return driver_.Click(id, &error) || Fail(error);
+                return driver_.MoveTo(spot, &error) || Fail(error);
             }
-            return Malformed("click ID, click ID item N or dblclick ID item N");
+            if (!driver_.Press(spot, &error))
+            {
+                return Fail(error);
+            }
+            if (verb == "click")
+            {
+                driver_.Release();
+            }
+            return true;
+        }
+        if (verb == "release" && t.size() == 1)
+        {
+            driver_.Release();
+            return true;
         }
         if (verb == "menu" && t.size() == 3 && t[1].quoted && t[2].quoted)
         {
@@ -363,6 +377,47 @@ class Runner
         }
         id = it->second;
         return true;
+    }
+
+    /* The point of a click, press or move: the words after the verb. */
+    bool ParseSpot(const std::vector<Token> &t, Spot &spot)
+    {
+        const char *forms = "ID, IDC_LIST item N, IDC_LIST thumb, IDC_NAME char N, below ID, "
+                            "above ID, menu \"BAR\" or menu \"BAR\" \"ITEM\"";
+        if (t.size() >= 3 && t.size() <= 4 && t[1].text == "menu" && !t[1].quoted && t[2].quoted &&
+            (t.size() == 3 || t[3].quoted))
+        {
+            spot.kind = t.size() == 3 ? Spot::Kind::MenuBar : Spot::Kind::MenuItem;
+            spot.bar = t[2].text;
+            spot.item = t.size() == 4 ? t[3].text : "";
+            return true;
+        }
+        if (t.size() == 3 && (t[1].text == "below" || t[1].text == "above"))
+        {
+            spot.kind = t[1].text == "below" ? Spot::Kind::Below : Spot::Kind::Above;
+            return Id(t[2].text, spot.id);
+        }
+        if (t.size() < 2 || t[1].quoted || !Id(t[1].text, spot.id))
+        {
+            return t.size() >= 2 && !t[1].quoted ? false : Malformed(forms);
+        }
+        if (t.size() == 2)
+        {
+            spot.kind = Spot::Kind::Control;
+            return true;
+        }
+        if (t.size() == 3 && t[2].text == "thumb")
+        {
+            spot.kind = Spot::Kind::Thumb;
+            return true;
+        }
+        if (t.size() == 4 && (t[2].text == "item" || t[2].text == "char"))
+        {
+            spot.kind = t[2].text == "item" ? Spot::Kind::Item : Spot::Kind::Caret;
+            return Number(t[3].text, spot.n) ||
+                   Malformed(t[2].text == "item" ? "an item number" : "a character number");
+        }
+        return Malformed(forms);
     }
 
     /* The control in the active window, or a failure. */

@@ -67,7 +67,12 @@ std::string ControlJson(const core::Dialog &dialog, const core::Window &c)
     case core::Kind::Edit: {
         const auto &e = static_cast<const core::Edit &>(c);
         out += ",\"limit\":" + std::to_string(e.limit) + ",\"selection\":[" +
-               std::to_string(e.SelMin()) + "," + std::to_string(e.SelMax()) + "]";
+               std::to_string(e.SelMin()) + "," + std::to_string(e.SelMax()) + "],\"caretX\":[";
+        for (size_t i = 0; i <= e.text.size(); i++)
+        {
+            out += (i ? "," : "") + std::to_string(core::EditCaretX(&e, i));
+        }
+        out += "]";
         break;
     }
     case core::Kind::ListBox: {
@@ -82,7 +87,8 @@ std::string ControlJson(const core::Dialog &dialog, const core::Window &c)
                ",\"caret\":" + std::to_string(l.caretIndex) +
                ",\"top\":" + std::to_string(l.topIndex) + ",\"rows\":" + std::to_string(rows) +
                ",\"itemHeight\":" + std::to_string(l.itemHeight) +
-               ",\"itemsRect\":" + Json(l.itemsRect);
+               ",\"itemsRect\":" + Json(l.itemsRect) +
+               ",\"thumb\":" + Json(l.scrollBar.visible ? l.scrollBar.thumb : core::Rect{});
         break;
     }
     case core::Kind::Static:

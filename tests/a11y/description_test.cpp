@@ -151,10 +151,25 @@ class Access : public ::testing::Test
         return out;
     }
 
+    /* The list, whatever its name says (", empty" when it is). */
+    const Node &List()
+    {
+        for (const auto &entry : Tree().nodes)
+        {
+            if (entry.second.role == Role::List)
+            {
+                return entry.second;
+            }
+        }
+        ADD_FAILURE() << "no list";
+        static const Node none;
+        return none;
+    }
+
     std::vector<std::string> ListNames()
     {
         std::vector<std::string> names;
-        for (a11y::NodeId id : Find(Role::List, "Sorter").children)
+        for (a11y::NodeId id : List().children)
         {
             names.push_back(Tree().Find(id)->name);
         }
@@ -180,7 +195,7 @@ TEST_F(Access, EveryWindowsTree)
                                             "entry \"Enter a new name:\" Alt+E",
                                             "push button \"Add Name to List\" Alt+L",
                                             "grouping \"Sorter\"",
-                                            "list \"Sorter\" Alt+S",
+                                            "list \"Sorter, empty\" Alt+S",
                                             "grouping \"Sort order\"",
                                             "radio button \"ascending\" Alt+A",
                                             "radio button \"descending\" Alt+D",
@@ -205,7 +220,7 @@ TEST_F(Access, EveryWindowsTree)
         {Role::RadioButton, "ascending", a11y::Checkable | a11y::Checked | a11y::Enabled, 0},
         {Role::RadioButton, "descending", a11y::Checkable | a11y::Enabled, a11y::Checked},
         {Role::CheckBox, "case insensitive", a11y::Checked | a11y::Focusable, 0},
-        {Role::List, "Sorter", a11y::Focusable | a11y::Enabled, a11y::Focused},
+        {Role::List, "Sorter, empty", a11y::Focusable | a11y::Enabled, a11y::Focused},
         {Role::Grouping, "Sorter", a11y::Enabled, a11y::Focusable},
         {Role::MenuItem, "Quit", a11y::Enabled | a11y::Selectable, a11y::Showing},
     };
@@ -219,26 +234,33 @@ TEST_F(Access, EveryWindowsTree)
     EXPECT_EQ(Find(Role::PushButton, "Add Name to List").actions,
               std::vector<std::string>{"click"});
 
-    /* The group boxes label what they hold; the radio buttons are one group. */
+    /* The group boxes hold the controls inside them; the edit box is named
+     * by its group box; the radio buttons are one group, in order. */
     const Node &entry = Find(Role::Entry, "Enter a new name:");
     const Node &group = Find(Role::Grouping, "Enter a new name:");
+    const Node &sorter = Find(Role::Grouping, "Sorter");
+    EXPECT_EQ(group.children,
+              (std::vector<a11y::NodeId>{entry.id, Find(Role::PushButton, "Add Name to List").id}));
     EXPECT_EQ(entry.labelledBy, group.id);
-    EXPECT_EQ(Find(Role::PushButton, "Add Name to List").labelledBy, group.id);
-    EXPECT_EQ(Find(Role::List, "Sorter").labelledBy, Find(Role::Grouping, "Sorter").id);
+    EXPECT_EQ(group.labelFor, std::vector<a11y::NodeId>{entry.id});
+    EXPECT_EQ(Find(Role::PushButton, "Add Name to List").labelledBy, a11y::kNoNode);
     const Node &order = Find(Role::Grouping, "Sort order");
     const Node &ascending = Find(Role::RadioButton, "ascending");
-    EXPECT_EQ(ascending.labelledBy, order.id);
-    EXPECT_EQ(order.labelFor,
+    EXPECT_EQ(order.parent, sorter.id);
+    EXPECT_EQ(ascending.parent, order.id);
+    EXPECT_EQ(ascending.labelledBy, a11y::kNoNode);
+    EXPECT_EQ(ascending.memberOf,
               (std::vector<a11y::NodeId>{ascending.id, Find(Role::RadioButton, "descending").id}));
-    EXPECT_EQ(ascending.memberOf, order.labelFor);
-    EXPECT_EQ(Find(Role::PushButton, "Sort List").labelledBy, Find(Role::Grouping, "Sorter").id);
+    EXPECT_EQ(Find(Role::CheckBox, "case insensitive").parent, Find(Role::Grouping, "Options").id);
+    EXPECT_EQ(Find(Role::PushButton, "Sort List").parent, sorter.id);
+    EXPECT_EQ(List().parent, sorter.id);
 
     /* The About box, by the menu. */
     ASSERT_TRUE(driver.Menu("&Menu", "&About..."));
     events = description.Update();
     ASSERT_EQ(Tree().windows.size(), 2u);
     EXPECT_EQ(Lines(Tree().windows[1]), (std::vector<std::string>{
-                                            "frame \"About this program\"",
+                                            "dialog \"About this program\"",
                                             "push button \"OK\"",
                                             "icon \"Ranquil!\"",
                                             "label \"Ranquil!\"",
@@ -247,12 +269,15 @@ TEST_F(Access, EveryWindowsTree)
                                         }));
     const Node &ok = Find(Role::PushButton, "OK");
     EXPECT_TRUE(ok.Has(a11y::Default | a11y::Focused));
-    EXPECT_TRUE(Find(Role::Frame, "About this program").Has(a11y::Active | a11y::Modal));
+    EXPECT_TRUE(Find(Role::Dialog, "About this program").Has(a11y::Active | a11y::Modal));
+    /* its texts, said as it opens */
+    EXPECT_EQ(Find(Role::Dialog, "About this program").description,
+              "Ranquil!, Quorvane, Sample Application");
     EXPECT_FALSE(Find(Role::Frame, "Ranquil!").Has(a11y::Active));
     EXPECT_FALSE(Find(Role::Frame, "Ranquil!").Has(a11y::Enabled));
     EXPECT_EQ(Find(Role::Label, "Quorvane").text, "Quorvane");
     EXPECT_EQ(Seen(Event::Type::WindowCreated),
-              std::vector<std::string>{"frame About this program"});
+              std::vector<std::string>{"dialog About this program"});
     EXPECT_EQ(Seen(Event::Type::Focus), std::vector<std::string>{"push button OK"});
     Keys({"Escape"});
     EXPECT_EQ(Seen(Event::Type::WindowDestroyed), std::vector<std::string>{"gone"});
@@ -265,7 +290,8 @@ TEST_F(Access, EveryWindowsTree)
         "alert \"Confirm\"", "icon \"Question\"", "label \"Do you really want to quit?\"",
         "push button \"Yes\" Alt+Y", "push button \"No\" Alt+N"};
     EXPECT_EQ(Lines(Tree().windows[1]), question);
-    EXPECT_EQ(Find(Role::Alert, "Confirm").description, "Do you really want to quit?");
+    /* the question's text once: its label's, not also a description */
+    EXPECT_EQ(Find(Role::Alert, "Confirm").description, "");
     EXPECT_TRUE(Find(Role::PushButton, "Yes").Has(a11y::Default | a11y::Focused));
     Keys({"Alt+N"});
     Type("Ann");
@@ -339,6 +365,64 @@ TEST_F(Access, TypingAndTabbing)
     EXPECT_EQ(Seen(Event::Type::Focus), std::vector<std::string>{"menu item Quit"});
     Keys({"Escape", "Escape"});
     EXPECT_EQ(Tree().focus, Find(Role::Entry, "Enter a new name:").id);
+}
+
+/* What a screen reader needs to say what a sighted user sees. */
+TEST_F(Access, WhatAScreenReaderSays)
+{
+    /* Another program's window has the desktop's focus: nothing is active
+     * or focused; back, the window is activated and its control focused. */
+    events = description.Update(false);
+    EXPECT_EQ(Seen(Event::Type::WindowDeactivated), std::vector<std::string>{"frame Ranquil!"});
+    EXPECT_EQ(Seen(Event::Type::Focus), std::vector<std::string>{"gone"});
+    EXPECT_FALSE(Find(Role::Frame, "Ranquil!").Has(a11y::Active));
+    EXPECT_FALSE(Find(Role::Entry, "Enter a new name:").Has(a11y::Focused));
+    events = description.Update(true);
+    EXPECT_EQ(Seen(Event::Type::WindowActivated), std::vector<std::string>{"frame Ranquil!"});
+    EXPECT_EQ(Seen(Event::Type::Focus), std::vector<std::string>{"entry Enter a new name:"});
+
+    /* Space on the check box: its state changes once, when the key is up. */
+    Keys({"Alt+C"});
+    core::InputEvent space;
+    space.type = core::InputEvent::Type::KeyDown;
+    space.key = VK_SPACE;
+    driver.PostEvents({space});
+    events = description.Update();
+    EXPECT_TRUE(Seen(Event::Type::StateChanged).empty()); /* no "pressed" while it is down */
+    space.type = core::InputEvent::Type::KeyUp;
+    driver.PostEvents({space});
+    events = description.Update();
+    EXPECT_EQ(Seen(Event::Type::StateChanged),
+              std::vector<std::string>{"check box case insensitive"});
+
+    /* The arrows from a radio button stop on the group box: it has the focus. */
+    Keys({"Alt+A", "Up"});
+    EXPECT_EQ(Seen(Event::Type::Focus), std::vector<std::string>{"grouping Sort order"});
+    EXPECT_TRUE(Find(Role::Grouping, "Sort order").Has(a11y::Focused));
+
+    /* Adding from the edit box: what the list now shows is the focus's
+     * description, until the focus moves. */
+    Keys({"Alt+E"});
+    Type("Zoe");
+    Keys({"Enter"});
+    EXPECT_EQ(Seen(Event::Type::DescriptionChanged),
+              std::vector<std::string>{"entry Enter a new name:"});
+    EXPECT_EQ(Find(Role::Entry, "Enter a new name:").description, "Zoe added to Sorter, 1 item");
+    Type("Al");
+    Keys({"Enter"});
+    EXPECT_EQ(Find(Role::Entry, "Enter a new name:").description, "Al added to Sorter, 2 items");
+    Keys({"Tab", "Tab"});
+    EXPECT_EQ(Find(Role::Entry, "Enter a new name:").description, "");
+    Keys({"Space"}); /* on Sort List */
+    EXPECT_EQ(Find(Role::PushButton, "Sort List").description, "Sorter sorted, Al first, Zoe last");
+
+    /* A list with nothing selected keeps the focus; the first Down selects
+     * a name, which takes it. */
+    Keys({"Alt+E", "Alt+S"});
+    EXPECT_EQ(Tree().focus, List().id);
+    EXPECT_EQ(List().name, "Sorter");
+    Keys({"Down"});
+    EXPECT_EQ(Seen(Event::Type::Focus), std::vector<std::string>{"list item Al"});
 }
 
 TEST_F(Access, RequestsAreAUsersInput)
@@ -510,7 +594,7 @@ TEST_F(Access, FocusSelectionAndLongLists)
     EXPECT_EQ(Tree().Find(middle), nullptr);
     EXPECT_EQ(Find(Role::ListItem, "Name10").id, first);
     EXPECT_EQ(Find(Role::ListItem, "Name24").id, last);
-    EXPECT_EQ(Find(Role::List, "Sorter").children.size(), 14u);
+    EXPECT_EQ(List().children.size(), 14u);
 }
 
 TEST_F(Access, WhereTheCharactersStand)

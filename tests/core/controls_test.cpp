@@ -133,6 +133,50 @@ TEST_F(Controls, ListBoxMessages)
     EXPECT_EQ(Items(), before);
 }
 
+/* The edit box's undo through its messages: what the user's changes and
+ * EM_REPLACESEL leave to undo, and what empties it. */
+TEST_F(Controls, EditUndoMessages)
+{
+    auto edit = [&](UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendDlgItemMessageA(dialog, IDC_NAME, msg, wParam, lParam);
+    };
+    auto text = [&] {
+        char buffer[64];
+        GetDlgItemTextA(dialog, IDC_NAME, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    EXPECT_FALSE(edit(EM_CANUNDO));
+    EXPECT_TRUE(edit(EM_UNDO)) << "a one-line box always answers TRUE";
+    EXPECT_EQ(text(), "");
+
+    edit(EM_REPLACESEL, TRUE, (LPARAM) "ab");
+    edit(EM_REPLACESEL, TRUE, (LPARAM) "cd");
+    EXPECT_TRUE(edit(EM_CANUNDO));
+    edit(EM_UNDO);
+    EXPECT_EQ(text(), "") << "one step: the second insertion went on where the first ended";
+    DWORD lo = 0, hi = 0;
+    edit(WM_UNDO);
+    edit(EM_GETSEL, (WPARAM)&lo, (LPARAM)&hi);
+    EXPECT_EQ(text(), "abcd");
+    EXPECT_EQ(lo, 0u);
+    EXPECT_EQ(hi, 4u) << "what an undo puts back is selected";
+
+    edit(EM_EMPTYUNDOBUFFER);
+    EXPECT_FALSE(edit(EM_CANUNDO));
+    edit(EM_SETSEL, 1, 3);
+    edit(EM_REPLACESEL, FALSE, (LPARAM) "x");
+    EXPECT_EQ(text(), "axd");
+    EXPECT_FALSE(edit(EM_CANUNDO)) << "a replacement that cannot be undone";
+
+    edit(EM_SETSEL, 0, -1);
+    SendDlgItemMessageA(dialog, IDC_NAME, WM_CLEAR, 0, 0);
+    EXPECT_TRUE(edit(EM_CANUNDO));
+    SetDlgItemTextA(dialog, IDC_NAME, "new");
+    EXPECT_FALSE(edit(EM_CANUNDO));
+    edit(EM_UNDO);
+    EXPECT_EQ(text(), "new");
+}
+
 TEST_F(Controls, ListBoxHeightIsWholeItems)
 {
     auto *list = static_cast<core::ListBox *>(GetDlgItem(dialog, IDC_LIST));

@@ -67,7 +67,9 @@ TEST_F(Program, EditKeysAndSelection)
         {"abc", {"Home", "Delete"}, "", "bc", 0, 0},
         {"abcdef", {"Home", "Shift+Right", "Shift+Right", "Shift+Right"}, "X", "Xdef", 1, 1},
         {"abcdef", {"Shift+Left", "Shift+Left"}, "", "abcdef", 4, 6},
-        {"abcdef", {"Shift+Left", "Shift+Left", "Left"}, "", "abcdef", 4, 4},
+        /* Left goes on from the caret, the selection's moving end */
+        {"abcdef", {"Shift+Left", "Shift+Left", "Left"}, "", "abcdef", 3, 3},
+        {"abcdef", {"Home", "Shift+Right", "Shift+Right", "Up"}, "", "abcdef", 1, 1},
         {"abc def", {"Ctrl+A", "Delete"}, "", "", 0, 0},
         {"one two", {"Ctrl+Left", "Shift+End"}, "", "one two", 4, 7},
         {"hello", {"Shift+Home", "Ctrl+C", "End", "Ctrl+V"}, "", "hellohello", 10, 10},

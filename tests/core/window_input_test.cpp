@@ -1,7 +1,7 @@
 /*
  * Input that does not come from the keyboard or the mouse buttons, under the
- * real program: the window manager moving a window, and the mouse wheel over
- * the list box.
+ * real program: the window manager moving a window, the pointer's moves, and
+ * the mouse wheel over the list box.
  */
 
 #include <gtest/gtest.h>
@@ -48,6 +48,19 @@ class WindowInput : public ::testing::Test
         e.x = over->rect.x + over->rect.width / 2;
         e.y = over->rect.y + over->rect.height / 2;
         e.wheel = delta;
+        return e;
+    }
+    /* The pointer at the middle of a control of the main dialog. */
+    core::InputEvent Mouse(core::InputEvent::Type type, int overId, int button)
+    {
+        core::Window *over = GetDlgItem(main, overId);
+        core::InputEvent e;
+        e.type = type;
+        e.window = main;
+        e.x = over->rect.x + over->rect.width / 2;
+        e.y = over->rect.y + over->rect.height / 2;
+        e.button = button;
+        e.clicks = type == core::InputEvent::Type::MouseDown ? 1 : 0;
         return e;
     }
     void Fill(int n)
@@ -105,6 +118,31 @@ TEST_F(WindowInput, AMovedDialogPlacesItsAboutBoxFromTheNewPlace)
     ASSERT_TRUE(driver.Menu("&Menu", "&About..."));
     EXPECT_EQ(driver.Active()->rect.x, 10 + 140);
     EXPECT_EQ(driver.Active()->rect.y, 20 + 115);
+}
+
+/* Moves come with no button of their own (a browser's pointer moves carry
+ * none): the core knows whether the left button is down. A press taken off a
+ * button and brought back clicks it; a move with no button down reaches the
+ * control under the pointer. */
+TEST_F(WindowInput, MovesReachTheControlsWithTheButtonUpOrDown)
+{
+    using Type = core::InputEvent::Type;
+    core::Window *name = GetDlgItem(main, IDC_NAME);
+    auto *add = static_cast<core::Button *>(GetDlgItem(main, IDC_ADD));
+    driver.Type("abc");
+
+    int moves = Received(list, WM_MOUSEMOVE);
+    driver.PostEvents({Mouse(Type::MouseMove, IDC_LIST, 0)});
+    EXPECT_EQ(Received(list, WM_MOUSEMOVE), moves + 1);
+
+    driver.PostEvents({Mouse(Type::MouseDown, IDC_ADD, 1), Mouse(Type::MouseMove, IDC_NAME, 0)});
+    EXPECT_FALSE(add->pushed);
+    EXPECT_EQ(Received(name, WM_MOUSEMOVE), 0) << "the button holds the mouse";
+    driver.PostEvents({Mouse(Type::MouseMove, IDC_ADD, 0)});
+    EXPECT_TRUE(add->pushed);
+    driver.PostEvents({Mouse(Type::MouseUp, IDC_ADD, 1)});
+    EXPECT_FALSE(add->pushed);
+    EXPECT_EQ(driver.ListItems(IDC_LIST), std::vector<std::string>{"abc"});
 }
 
 TEST_F(WindowInput, TheWheelScrollsTheListUnderThePointerByThreeLinesANotch)

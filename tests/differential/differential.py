@@ -6,7 +6,9 @@ Wine, given the same user input, must show the same thing after every step.
 
 For each seed, a generator makes a scenario file of N things that a user can
 do (typing, the buttons, the options, Tab and the mnemonics, double-clicks
-and the answers, the menu with the mouse and the keys, pastes), each followed by a `dump` step. The
+and the answers, the menu with the mouse and the keys, pastes and undo,
+drags: a selection in the name box and in the list, a press taken off a
+button, the pointer over the menu), each followed by a `dump` step. The
 generator chooses each step from what the native program shows at that
 point, so that it only answers a question that is open and leaves out the
 steps where the two platforms are known to differ for reasons outside the
@@ -50,19 +52,21 @@ RADIOS = ("IDC_ASCENDING", "IDC_DESCENDING")
 #   message box ignores them (it has no Cancel button); Wine's closes.
 # - Page Up and Page Down in the list, and a list longer than it shows: how
 #   many rows fit follows the fonts of the Wine prefix (6 x 12 base units
-#   there, 7 x 13 here), so scrolling differs by design.
+#   there, 7 x 13 here), so scrolling differs by design. So the scroll
+#   thumb is never dragged either.
 # - Left and Right while the menu bar or its pop-up takes the keys: on the
 #   platform they reach the window's system menu (Restore, Move, ..., and
 #   under Wine its own About box), which our layer does not have.
-# - Ctrl+Z in the name box: the platform's edit box undoes the last typing;
-#   ours has no undo.
 # - A click into the name box with text in it places the caret by the
-#   font's widths: the generator follows it with End.
+#   font's widths: the generator follows it with End. A drag there goes from
+#   one character to another (each platform finds them in its own font), over
+#   a text short enough that the box shows it whole on both.
 # - Typed characters outside windows-1252: Wine's edit box holds them as
 #   Unicode, the native one in the code page; and a typed capital Y with
 #   diaeresis, which Wine's X keyboard gives as a small one.
 MAX_ITEMS = 8
 SHOWN_ROWS = 8
+SHORT_NAME = 8  # characters that the name box shows whole in either font
 
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 NAME_CHARS = (LETTERS * 3 + LETTERS.upper() + "0123456789" + "    -'." + "éÉàÀöÖüÜßçÇñÑøØæ" +
@@ -167,6 +171,16 @@ class Generator:
                 add(0.5, "key " + key)
         for key in ("Up", "Down"):
             add(2, "key " + key)
+        add(3 if in_edit else 0.3, "key Ctrl+Z")
+        text = controls["IDC_NAME"]["text"]
+        if len(text) <= SHORT_NAME:
+            start, end = self.rng.randint(0, len(text)), self.rng.randint(0, len(text))
+            add(2, "press IDC_NAME char %d" % start, "move IDC_NAME char %d" % end, "release")
+        for button in ("IDC_ADD", "IDC_SORT"):
+            if enabled[button]:
+                away = self.rng.choice(("IDC_NAME", "IDC_LIST", "IDC_CASEINSENSITIVE"))
+                add(1, "press " + button, "move " + away, "release")
+                add(0.5, "press " + button, "move " + away, "move " + button, "release")
         add(2, "clipboard " + quote(self.paste_text()), "key Ctrl+V")
         rows = SHOWN_ROWS if count <= MAX_ITEMS else 0
         if rows:
@@ -174,7 +188,14 @@ class Generator:
             # Deleting keeps a long list in check.
             add(4 if count < MAX_ITEMS else 12,
                 "dblclick IDC_LIST item %d" % self.rng.randrange(max(1, min(rows, count + 1))))
+            reach = max(1, min(rows, count + 1))
+            moves = ["move IDC_LIST item %d" % self.rng.randrange(reach)
+                     for _ in range(self.rng.randint(1, 2))]
+            add(2, "press IDC_LIST item %d" % self.rng.randrange(reach), *moves, "release")
         add(1, 'menu "&Menu" "&About..."')
+        add(0.7, 'click menu "&Menu"')
+        add(0.5, 'press menu "&Menu"', 'move menu "&Menu" "&About..."', "release")
+        add(0.3, 'press menu "&Menu"', 'move menu "&Menu" "&Quit"', "move IDC_LIST", "release")
         for key in ("Alt", "F10", "Alt+M"):
             add(0.7, "key " + key)
         add(1, "key Escape")
@@ -204,6 +225,11 @@ class Generator:
         choices = [(3, ["key Down"]), (2, ["key Up"]), (2, ["key Escape"]), (1, ["key Alt"]), (1, ["key A"]), (1, ["key M"]),
                    (0.5, ["type " + quote(self.name(1, 2, outside_edit=True))])]
         choices.append((1.5 if state["menu"] == "open" else 0.5, ["key Enter"]))
+        choices.append((0.7 if state["menu"] == "open" else 0.3, ["key Space"]))
+        if state["menu"] == "open":
+            # The pointer over an item highlights it, for Enter or the arrows.
+            choices.append((1.5, ['move menu "&Menu" "&About..."']))
+            choices.append((0.5, ['move menu "&Menu" "&Quit"']))
         choices.append((0.1, ["key Q"]))
         return choices
 

@@ -294,7 +294,7 @@ describe('the page', () => {
             expectNode('radio', 'ascending', { checked: 'true' });
             expectNode('radio', 'descending', { checked: 'false' });
             expectNode('checkbox', 'case insensitive', { checked: 'true' });
-            expectNode('listbox', 'Sorter');
+            expectNode('listbox', 'Sorter, empty');
             assert.strictEqual(t.focused.role.value, 'textbox');
             assert.strictEqual(t.focused.name.value, 'Enter a new name:');
 
@@ -320,7 +320,8 @@ describe('the page', () => {
 
             await openAbout(page);
             t = await tree();
-            expectNode('dialog', 'About this program', { modal: 'true' });
+            const about = expectNode('dialog', 'About this program', { modal: 'true' });
+            assert.strictEqual(about.description && about.description.value, 'Ranquil!, Quorvane, Sample Application');
             assert.strictEqual(t.focused.role.value, 'button');
             assert.strictEqual(t.focused.name.value, 'OK');
             await page.keyboard.press('Escape');

@@ -1,8 +1,9 @@
 /*
  * Runs a scenario file (tests/scenarios/FORMAT.md) against the page in
  * Chromium, as a person would: keys and typing through the browser's
- * keyboard, clicks and double-clicks with its mouse, at the places that the
- * page reports for the controls, the menu and the close box. What the
+ * keyboard, clicks, double-clicks and drags with its mouse, at the places
+ * that the page reports for the controls (the edit box's characters and the
+ * list's thumb too), the menu and the close box. What the
  * program shows is read from the page's own report of its windows (the
  * description that its screen reader mirror is built from), and every
  * expectation is polled until it holds or a few seconds pass.
@@ -173,21 +174,30 @@ class Runner {
         return this.page.evaluate(([x, y]) => window.ranquil.pointOf(x, y), [w.client[0] + x, w.client[1] + y]);
     }
 
-    async clickAt(point, count = 1) {
-        // A click soon after one at the same place would make a double-click of two steps.
+    /* A press soon after a click at the same place would make a double-click of two steps. */
+    async waitForSingle(point) {
         const last = this.lastClick;
         if (last && last.x === point[0] && last.y === point[1]) {
             const wait = DOUBLE_CLICK_MS - (Date.now() - last.at);
             if (wait > 0) await new Promise((done) => setTimeout(done, wait));
         }
         this.lastClick = { x: point[0], y: point[1], at: Date.now() };
+    }
+
+    async clickAt(point, count = 1) {
+        await this.waitForSingle(point);
+        this.pointerPage = point;
         if (count === 2) await this.page.mouse.dblclick(point[0], point[1]);
         else await this.page.mouse.click(point[0], point[1]);
         await this.settle();
     }
 
     async key(combo) {
-        if (CLIPBOARD_KEYS.test(combo)) await this.clipboardLock.take(this);
+        if (CLIPBOARD_KEYS.test(combo) && this.clipboardLock.owner !== this) {
+            await this.clipboardLock.take(this);
+            /* A file starts with nothing on the clipboard, as on a fresh desktop. */
+            await this.page.evaluate(() => navigator.clipboard.writeText(''));
+        }
         const parts = combo.split('+').map((p) => {
             if (!(p in KEYS)) throw new BadStep('a key name, saw ' + show(combo));
             return KEYS[p];
@@ -231,26 +241,92 @@ class Runner {
         await this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
     }
 
-    async click(words, count) {
+    /* The page point of a click, press or move (the tokens after the verb),
+     * and the client point it stands for, as [page, {h, x, y}]. */
+    async point(tokens) {
+        const words = tokens.filter((t) => !t.quoted).map((t) => t.text);
+        const texts = tokens.filter((t) => t.quoted).map((t) => t.text);
         const s = await this.state();
+        const at = async (w, x, y) => [await this.clientPoint(w, x, y), { h: w.h, x, y }];
+        if (words.length === 1 && words[0] === 'menu' && !tokens[0].quoted && (texts.length === 1 || texts.length === 2)) {
+            const w = Runner.active(s);
+            if (!w) throw new StepFailed('a window with a menu', 'none');
+            const index = w.menu.items.findIndex((m) => m.text === texts[0]);
+            if (index < 0) throw new StepFailed('the menu ' + show(texts[0]), 'menus ' + showAll(w.menu.items.map((m) => m.text)));
+            let r = w.menu.items[index].rect;
+            if (texts.length === 2) {
+                if (w.menu.open !== index) throw new StepFailed('the pop-up ' + show(texts[0]) + ' open', 'it closed');
+                const popup = w.menu.items[index].popup || [];
+                const item = popup.find((m) => !m.separator && m.text === texts[1]);
+                if (!item) throw new StepFailed('the item ' + show(texts[1]), 'items ' + showAll(popup.map((m) => m.text)));
+                r = item.rect;
+            }
+            return at(w, r[0] + (r[2] >> 1), r[1] + (r[3] >> 1));
+        }
+        if (texts.length) throw new BadStep('a point: ID, ID item N, ID thumb, ID char N, below ID, above ID or menu');
+        if (words.length === 2 && (words[0] === 'below' || words[0] === 'above')) {
+            if (!(words[1] in CONTROLS)) throw new BadStep('a control identifier, not ' + words[1]);
+            const { window: w, control: c } = Runner.control(s, words[1]);
+            const r = c.rect;
+            const x = this.pointer && this.pointer.h === w.h ? this.pointer.x : r[0] + (r[2] >> 1);
+            return at(w, x, words[0] === 'below' ? r[1] + r[3] + 4 : r[1] - 5);
+        }
+        if (!words.length || !(words[0] in CONTROLS)) throw new BadStep('a control identifier, not ' + (words[0] || 'nothing'));
+        const { window: w, control: c } = Runner.control(s, words[0]);
+        if (!c.visible) throw new StepFailed('the control ' + words[0] + ' shown', 'it hidden');
+        if (words.length === 1) {
+            const r = c.rect;
+            return at(w, r[0] + (r[2] >> 1), r[1] + (r[3] >> 1));
+        }
+        if (words.length === 2 && words[1] === 'thumb') {
+            const t = c.thumb;
+            if (!t || t[3] <= 0) throw new StepFailed('a scroll bar', 'none');
+            return at(w, t[0] + (t[2] >> 1), t[1] + (t[3] >> 1));
+        }
         if (words.length === 3 && words[1] === 'item') {
             if (words[0] !== 'IDC_LIST') throw new BadStep('only IDC_LIST has items');
-            const { window: w, control: c } = Runner.control(s, words[0]);
             const row = Number(words[2]);
             if (!Number.isInteger(row) || row < 0 || row >= c.rows) {
                 throw new StepFailed('a shown item ' + words[2], c.rows + ' rows');
             }
             const r = c.itemsRect;
-            const y = r[1] + row * c.itemHeight + (c.itemHeight >> 1);
-            await this.clickAt(await this.clientPoint(w, r[0] + (r[2] >> 1), y), count);
-            return;
+            return at(w, r[0] + 4, r[1] + row * c.itemHeight + (c.itemHeight >> 1));
         }
-        if (words.length !== 1 || count !== 1) throw new BadStep('click ID, click ID item N or dblclick ID item N');
-        if (!(words[0] in CONTROLS)) throw new BadStep('a control identifier, not ' + words[0]);
-        const { window: w, control: c } = Runner.control(s, words[0]);
-        if (!c.visible) throw new StepFailed('the control ' + words[0] + ' shown', 'it hidden');
-        const r = c.rect;
-        await this.clickAt(await this.clientPoint(w, r[0] + (r[2] >> 1), r[1] + (r[3] >> 1)));
+        if (words.length === 3 && words[1] === 'char') {
+            if (!c.caretX) throw new BadStep('only an edit box has characters');
+            const n = Number(words[2]);
+            if (!Number.isInteger(n) || n < 0 || n >= c.caretX.length) {
+                throw new StepFailed('a character ' + words[2], String(c.caretX.length - 1));
+            }
+            /* The pixel's left edge, not its middle: a browser that rounds the
+             * pointer to whole pixels would put it past the middle of a
+             * narrow character. */
+            return at(w, c.caretX[n] - 0.5, c.rect[1] + (c.rect[3] >> 1));
+        }
+        throw new BadStep('a point: ID, ID item N, ID thumb, ID char N, below ID, above ID or menu');
+    }
+
+    async moveTo(tokens) {
+        const [page, client] = await this.point(tokens);
+        /* A pointer that stays where it is moves nothing, as on a desktop. */
+        const at = this.pointerPage;
+        if (!at || at[0] !== page[0] || at[1] !== page[1]) await this.page.mouse.move(page[0], page[1]);
+        this.pointer = client;
+        this.pointerPage = page;
+        return page;
+    }
+
+    async click(tokens) {
+        const [page, client] = await this.point(tokens);
+        this.pointer = client;
+        await this.clickAt(page);
+    }
+
+    async dblclick(words) {
+        if (words.length !== 3 || words[0] !== 'IDC_LIST' || words[1] !== 'item') throw new BadStep('dblclick IDC_LIST item N');
+        const [page, client] = await this.point(words.map((text) => ({ text, quoted: false })));
+        this.pointer = client;
+        await this.clickAt(page, 2);
     }
 
     async expect(tokens) {
@@ -398,8 +474,20 @@ class Runner {
             return undefined;
         }
         case 'click':
+            return this.click(rest);
         case 'dblclick':
-            return this.click(words, head === 'dblclick' ? 2 : 1);
+            return this.dblclick(words);
+        case 'press':
+            await this.waitForSingle(await this.moveTo(rest));
+            await this.page.mouse.down();
+            return this.settle();
+        case 'move':
+            await this.moveTo(rest);
+            return this.settle();
+        case 'release':
+            if (rest.length) throw new BadStep('release alone');
+            await this.page.mouse.up();
+            return this.settle();
         case 'menu':
             return this.menu(texts[0], texts[1]);
         case 'close':

@@ -12,9 +12,12 @@
  *                         owner, caption, class, rects and client origin;
  *                         the active window and the focus; every control's
  *                         id, class, text, style, enabled, visible, checked
- *                         and rect; the edit box's limit and selection; the
- *                         list box's items, selection, top item, caret item
- *                         (the one with the focus rectangle) and item rects
+ *                         and rect; the edit box's limit, selection and the
+ *                         screen x of each place of the caret (before each
+ *                         character, and after the last); the list box's
+ *                         items, selection, top item, caret item (the one
+ *                         with the focus rectangle), item rects and the
+ *                         screen rect of its scroll thumb (empty without one)
  *   probe units HWND      the dialog base units of a window: a 4 x 8 rect
  *                         through MapDialogRect
  *   probe menu HWND       the window's menu bar: each item's text and rect
@@ -60,6 +63,9 @@ const UINT kListGetCaretIndex = 0x019F;
 const UINT kButtonGetCheck = 0x00F0;
 const UINT kEditGetSel = 0x00B0;
 const UINT kEditGetLimitText = 0x00D5;
+const UINT kEditPosFromChar = 0x00D6;
+const UINT kEditCharFromPos = 0x00D7;
+const UINT kEditGetMargins = 0x00D4;
 const LRESULT kHitClose = 20;
 
 /* How long a reply may take before the window is taken as hung. */
@@ -220,10 +226,79 @@ std::string ListBox(HWND list)
     RECT client;
     GetClientRect(list, &client);
     MapWindowPoints(list, HWND_DESKTOP, reinterpret_cast<POINT *>(&client), 2);
+    /* The scroll thumb, placed as the platform places it (its scroll bar
+     * reports nothing to another process): on the track between the
+     * arrows, as long as the share of the items shown, as far down as the
+     * top item goes. The bar stands between the client area and the frame. */
+    RECT thumb = {0, 0, 0, 0};
+    RECT frame;
+    GetWindowRect(list, &frame);
+    int border = GetSystemMetrics(SM_CXBORDER);
+    int rows = height > 0 ? (client.bottom - client.top) / height : 0;
+    if (frame.right - border - client.right >= GetSystemMetrics(SM_CXVSCROLL) && count > rows &&
+        rows > 0)
+    {
+        int arrow = GetSystemMetrics(SM_CYVSCROLL);
+        int track = (client.bottom - client.top) - 2 * arrow;
+        int length = track * rows / count;
+        if (length < GetSystemMetrics(SM_CYVTHUMB))
+        {
+            length = GetSystemMetrics(SM_CYVTHUMB);
+        }
+        int offset = (track - length) * top / (count - rows);
+        thumb.left = client.right;
+        thumb.right = frame.right - border;
+        thumb.top = client.top + arrow + offset;
+        thumb.bottom = thumb.top + length;
+    }
     return "\"count\":" + Json(static_cast<long>(count)) + ",\"items\":" + items +
            "],\"item_rects\":" + rects + "],\"selection\":" + Json(selection) +
            ",\"top\":" + Json(top) + ",\"caret\":" + Json(caret) +
-           ",\"item_height\":" + Json(height) + ",\"client_rect\":" + Json(client);
+           ",\"item_height\":" + Json(height) + ",\"client_rect\":" + Json(client) +
+           ",\"thumb\":" + Json(thumb);
+}
+
+/* The screen x of each place of an edit box's caret: before each character,
+ * then after the last. The box answers no place for the end: that one is
+ * the last character's left edge and its width, measured as twice the way to
+ * where the box starts to answer the end for a point. */
+std::string CaretPlaces(HWND edit)
+{
+    int length = static_cast<int>(Send(edit, WM_GETTEXTLENGTH, 0, 0));
+    std::vector<long> places;
+    int y = 1;
+    for (int i = 0; i < length; i++)
+    {
+        LRESULT at = Send(edit, kEditPosFromChar, i, 0);
+        places.push_back(static_cast<short>(LOWORD(at)));
+        y = static_cast<short>(HIWORD(at));
+    }
+    if (length == 0)
+    {
+        RECT client;
+        GetClientRect(edit, &client);
+        LRESULT margins = Send(edit, kEditGetMargins, 0, 0);
+        places.push_back(client.left + LOWORD(margins));
+    }
+    else
+    {
+        long left = places.back();
+        long end = left + 1;
+        while (end < left + 64 &&
+               LOWORD(Send(edit, kEditCharFromPos, 0, MAKELPARAM(end, y))) < length)
+        {
+            end++;
+        }
+        places.push_back(left + 2 * (end - left));
+    }
+    std::string out = "[";
+    for (size_t i = 0; i < places.size(); i++)
+    {
+        POINT p = {places[i], 0};
+        ClientToScreen(edit, &p);
+        out += (i ? "," : "") + Json(static_cast<long>(p.x));
+    }
+    return out + "]";
 }
 
 std::string Control(HWND control)
@@ -247,7 +322,7 @@ std::string Control(HWND control)
         LRESULT selection = Send(control, kEditGetSel, 0, 0);
         out += ",\"limit\":" + Json(static_cast<long>(Send(control, kEditGetLimitText, 0, 0))) +
                ",\"selection\":[" + Json(static_cast<long>(LOWORD(selection))) + "," +
-               Json(static_cast<long>(HIWORD(selection))) + "]";
+               Json(static_cast<long>(HIWORD(selection))) + "],\"caret_x\":" + CaretPlaces(control);
     }
     else if (lstrcmpiA(cls.c_str(), "ListBox") == 0)
     {

@@ -2,7 +2,8 @@
 
     tests/wine/run-scenario [--exe EXE] [--probe PROBE] [--prefix DIR] FILE.scn
 
-Input is real X input (xdotool): keys, typing, clicks and double-clicks.
+Input is real X input (xdotool): keys, typing, clicks and double-clicks,
+and the left button pressed, the pointer moved and the button released.
 What the program shows is read from its real windows by the probe
 (tests/win32/probe.cpp), which runs under the same Wine server. Every
 expectation is polled until it holds or a few seconds pass. The exe and the
@@ -370,12 +371,15 @@ class Runner:
             # --sync waits for the pointer to move: only when it has somewhere to go.
             self.session.xdotool("mousemove", "--sync", x, y)
 
+    def wait_for_single(self, x, y):
+        """A press soon after a click at the same place would make a double-click of two steps."""
+        if self.last_click and self.last_click[:2] == (x, y):
+            time.sleep(max(0.0, DOUBLE_CLICK_TIME - (time.monotonic() - self.last_click[2])))
+
     def click_at(self, x, y, count=1):
         self.focus_active()
         self.move_to(x, y)
-        if self.last_click and self.last_click[:2] == (x, y):
-            # A click soon after one at the same place would make a double-click of two steps.
-            time.sleep(max(0.0, DOUBLE_CLICK_TIME - (time.monotonic() - self.last_click[2])))
+        self.wait_for_single(x, y)
         if count == 1:
             self.session.xdotool("click", "1")
         else:
@@ -398,9 +402,8 @@ class Runner:
             raise StepFailed("a shown item %d" % row, "%d rows" % rows)
         return (client[0] + client[2]) // 2, client[1] + row * height + height // 2
 
-    def menu(self, bar_text, item_text):
-        state = self.focus_active()
-        window = state.active
+    def menu_bar(self, window, bar_text):
+        """The layout of the window's menu bar item: its rect from the window's corner, its pop-up."""
         layout = self.menu_layouts.get(window["hwnd"])
         if layout is None:
             layout = self.probe.ask("menu %d" % window["hwnd"])
@@ -411,14 +414,26 @@ class Runner:
         if not bar:
             raise StepFailed("the menu %s" % show(bar_text),
                              "menus %s" % show([b["text"] for b in layout["bar"]]))
-        bar = bar[0]
+        return bar[0]
+
+    def menu_item_point(self, state, bar, bar_text, item_text):
+        """The middle of an item of the open pop-up, on the screen."""
         popup = bar["popup"]
         items = [i for i, text in enumerate(popup["items"]) if text.split("\b")[0].split("\t")[0] == item_text
                  or text == item_text] if popup else []
         if not items:
             raise StepFailed("the item %s" % show(item_text),
                              "items %s" % show(popup["items"] if popup else []))
+        if not state.menus:
+            raise StepFailed("the pop-up of %s open" % show(bar_text), "no pop-up")
+        x, y = self.middle(popup["rects"][items[0]])
+        origin = state.menus[0]["rect"]
+        return origin[0] + x, origin[1] + y
 
+    def menu(self, bar_text, item_text):
+        state = self.focus_active()
+        window = state.active
+        bar = self.menu_bar(window, bar_text)
         x, y = self.middle(bar["rect"])
         self.click_at(window["rect"][0] + x, window["rect"][1] + y)
 
@@ -427,10 +442,74 @@ class Runner:
                 raise StepFailed("the pop-up of %s open" % show(bar_text), "no pop-up")
 
         state = self.poll(opened)
-        x, y = self.middle(popup["rects"][items[0]])
-        origin = state.menus[0]["rect"]
-        self.move_to(origin[0] + x, origin[1] + y)
+        self.move_to(*self.menu_item_point(state, bar, bar_text, item_text))
         self.session.xdotool("click", "1")
+        self.settle()
+
+    def point(self, rest):
+        """The screen point of a click, press or move (the words after the verb)."""
+        words = [v for t, v in rest if t == "word"]
+        texts = [v for t, v in rest if t == "text"]
+        kinds = [t for t, _ in rest]
+        state = self.state()
+        if kinds[:1] == ["word"] and words[0] == "menu" and len(texts) in (1, 2) and len(words) == 1:
+            window = state.active
+            if window is None:
+                raise StepFailed("a window with a menu", "none")
+            bar = self.menu_bar(window, texts[0])
+            if len(texts) == 1:
+                x, y = self.middle(bar["rect"])
+                return window["rect"][0] + x, window["rect"][1] + y
+            return self.menu_item_point(state, bar, texts[0], texts[1])
+        if texts:
+            raise BadStep("a point: ID, ID item N, ID thumb, ID char N, below ID, above ID or menu")
+        if len(words) == 2 and words[0] in ("below", "above"):
+            if words[1] not in CONTROLS:
+                raise BadStep("unknown control %s" % words[1])
+            rect = state.control(words[1])["rect"]
+            where = self.session.xdotool("getmouselocation", "--shell")
+            x = int(where.split("X=")[1].split()[0])
+            return x, rect[3] + 4 if words[0] == "below" else rect[1] - 5
+        if not words or words[0] not in CONTROLS:
+            raise BadStep("a control identifier, saw %s" % (words[0] if words else "none"))
+        control = state.control(words[0])
+        if len(words) == 1:
+            return self.middle(control["rect"])
+        if len(words) == 2 and words[1] == "thumb":
+            thumb = control.get("thumb")
+            if not thumb or thumb[3] <= thumb[1]:
+                raise StepFailed("a scroll bar", "none")
+            return self.middle(thumb)
+        if len(words) == 3 and words[1] == "item":
+            if words[0] != "IDC_LIST":
+                raise BadStep("only IDC_LIST has items")
+            return self.row_point(state, int(words[2]))
+        if len(words) == 3 and words[1] == "char":
+            places = control.get("caret_x")
+            n = int(words[2])
+            if places is None:
+                raise BadStep("only an edit box has characters")
+            if n < 0 or n >= len(places):
+                raise StepFailed("a character %d" % n, "%d" % (len(places) - 1))
+            rect = control["rect"]
+            return places[n], (rect[1] + rect[3]) // 2
+        raise BadStep("a point: ID, ID item N, ID thumb, ID char N, below ID, above ID or menu")
+
+    def press(self, rest):
+        self.focus_active()
+        x, y = self.point(rest)
+        self.move_to(x, y)
+        self.wait_for_single(x, y)
+        self.session.xdotool("mousedown", "1")
+        self.last_click = (x, y, time.monotonic())
+        self.settle()
+
+    def move(self, rest):
+        self.move_to(*self.point(rest))
+        self.settle()
+
+    def release(self):
+        self.session.xdotool("mouseup", "1")
         self.settle()
 
     def close(self):
@@ -613,17 +692,20 @@ class Runner:
                 times = int(words[1][1:])
             for _ in range(times):
                 self.key(words[0])
-        elif head in ("click", "dblclick"):
+        elif head == "dblclick":
             state = self.focus_active()
-            if len(words) == 3 and words[1] == "item":
-                if words[0] != "IDC_LIST":
-                    raise BadStep("only IDC_LIST has items")
-                x, y = self.row_point(state, int(words[2]))
-            elif head == "click" and len(words) == 1:
-                x, y = self.middle(state.control(words[0])["rect"])
-            else:
-                raise BadStep("click what?")
-            self.click_at(x, y, 2 if head == "dblclick" else 1)
+            if len(words) != 3 or words[1] != "item" or words[0] != "IDC_LIST":
+                raise BadStep("dblclick IDC_LIST item N")
+            self.click_at(*self.row_point(state, int(words[2])), count=2)
+        elif head == "click":
+            self.focus_active()
+            self.click_at(*self.point(rest))
+        elif head == "press":
+            self.press(rest)
+        elif head == "move":
+            self.move(rest)
+        elif head == "release" and not rest:
+            self.release()
         elif head == "menu":
             self.menu(texts[0], texts[1])
         elif head == "close":

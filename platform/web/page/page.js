@@ -36,7 +36,7 @@
                     modal: 16384, expandable: 32768, expanded: 65536 };
     /* Its roles, as ARIA's; a label is plain text. */
     const ROLES = {
-        frame: 'dialog', alert: 'alertdialog', 'menu bar': 'menubar', menu: 'menuitem',
+        frame: 'dialog', dialog: 'dialog', alert: 'alertdialog', 'menu bar': 'menubar', menu: 'menuitem',
         'menu item': 'menuitem', separator: 'separator', 'push button': 'button',
         'check box': 'checkbox', 'radio button': 'radio', grouping: 'group', entry: 'textbox',
         list: 'listbox', 'list item': 'option', icon: 'img',
@@ -705,8 +705,8 @@
          * The accessible description of the windows (the program's access
          * layer), as elements with ARIA roles, names and states over the
          * canvases: one element for each node, kept by the node's id (ids
-         * are never reused), in the tree's order. A control that a group
-         * box labels stands inside the group's element. The keyboard's
+         * are never reused), in the tree's order: a group box's controls
+         * stand inside the group's element. The keyboard's
          * field names the node with the focus as its active descendant.
          */
         mirror(json) {
@@ -752,14 +752,7 @@
                 }
                 for (const id of n.children) {
                     const child = nodes.get(id);
-                    if (!child) continue;
-                    const group = child.labelledBy && nodes.get(child.labelledBy);
-                    if (group && group.role === 'grouping' && group.parent === n.id) continue; /* placed in the group */
-                    visit(child, inner, n.extents);
-                }
-                for (const id of n.labelFor) {
-                    const child = nodes.get(id);
-                    if (child && n.role === 'grouping' && child.parent === n.parent) visit(child, el, n.extents);
+                    if (child) visit(child, inner, n.extents);
                 }
             };
             for (const id of tree.windows) {
@@ -776,10 +769,7 @@
                 }
                 for (const cid of frame.children) {
                     const child = nodes.get(cid);
-                    if (!child) continue;
-                    const group = child.labelledBy && nodes.get(child.labelledBy);
-                    if (group && group.role === 'grouping' && group.parent === frame.id) continue;
-                    visit(child, w.mirror, frame.extents);
+                    if (child) visit(child, w.mirror, frame.extents);
                 }
             }
             for (const [id, el] of elements) {
@@ -800,7 +790,7 @@
             };
             const s = n.states;
             let role = ROLES[n.role] || null;
-            if (n.role === 'grouping' && n.labelFor.some((id) => nodes.get(id) && nodes.get(id).role === 'radio button')) role = 'radiogroup';
+            if (n.role === 'grouping' && n.children.some((id) => nodes.get(id) && nodes.get(id).role === 'radio button')) role = 'radiogroup';
             if (n.role === 'icon' && !n.name) role = null;
             set('role', role);
             set('aria-hidden', n.role === 'icon' && !n.name ? 'true' : null);
