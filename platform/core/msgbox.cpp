@@ -76,9 +76,9 @@ static INT_PTR CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARA
  *   - every button as wide as twice the widest label, at least 48, and 24
  *     high, with a third of a button's width between two of them;
  *   - the box at least as wide as its row of buttons with that gap before,
- *     between and after them and a side margin more, the buttons centred on the box's
- *     whole width, its frame included (on the client area, half the frame
- *     right of the middle).
+ *     between and after them, and a side margin more; the buttons centred
+ *     on the box's whole width, its frame included (on the client area,
+ *     half the frame right of the middle).
  */
 void LayoutMessageBox(Dialog *d)
 {
