@@ -327,7 +327,9 @@ describe('the page', () => {
 
             await page.keyboard.press('Escape');
             t = await tree();
-            expectNode('alertdialog', 'Confirm');
+            const question = expectNode('dialog', 'Confirm', { modal: 'true' });
+            assert.strictEqual(question.description && question.description.value, 'Do you really want to quit?',
+                               'the question described by its text');
             assert.strictEqual(t.focused.name.value, 'Yes', 'the question starts on its default button');
         } finally {
             await context.close();

@@ -36,9 +36,11 @@
     /* The accessible description's states (access/description.h) that the mirror shows. */
     const STATE = { enabled: 1, visible: 2, checkable: 32, checked: 64, selected: 4096,
                     modal: 16384, expandable: 32768, expanded: 65536 };
-    /* Its roles, as ARIA's; a label is plain text. */
+    /* Its roles, as ARIA's; a label is plain text. A question is a dialog
+     * described by its text: a screen reader reads an alert's text once as
+     * it appears and again with the focus that it has from the start. */
     const ROLES = {
-        frame: 'dialog', dialog: 'dialog', alert: 'alertdialog', 'menu bar': 'menubar', menu: 'menuitem',
+        frame: 'dialog', dialog: 'dialog', alert: 'dialog', 'menu bar': 'menubar', menu: 'menuitem',
         'menu item': 'menuitem', separator: 'separator', 'push button': 'button',
         'check box': 'checkbox', 'radio button': 'radio', grouping: 'group', entry: 'textbox',
         list: 'listbox', 'list item': 'option', icon: 'img',
@@ -804,6 +806,19 @@
                     const child = nodes.get(id);
                     if (child) visit(child, inner, n.extents);
                 }
+                /* An empty list holds a child with no role of a list's, so that a
+                 * screen reader that counts a list's items from its first child
+                 * finds none rather than failing on it. */
+                if (n.role === 'list') {
+                    if (!n.children.length && !el.ranquilEmpty) {
+                        el.ranquilEmpty = Object.assign(document.createElement('div'), { className: 'part' });
+                        el.ranquilEmpty.setAttribute('role', 'group');
+                        el.append(el.ranquilEmpty);
+                    } else if (n.children.length && el.ranquilEmpty) {
+                        el.ranquilEmpty.remove();
+                        el.ranquilEmpty = null;
+                    }
+                }
             };
             for (const id of tree.windows) {
                 const frame = nodes.get(id);
@@ -841,16 +856,22 @@
             const s = n.states;
             let role = ROLES[n.role] || null;
             if (n.role === 'grouping' && n.children.some((id) => nodes.get(id) && nodes.get(id).role === 'radio button')) role = 'radiogroup';
+            /* A group box that names the control in it (the edit box's) is that
+             * control's name, not a group of its own to be read before it. */
+            const naming = n.role === 'grouping' && n.labelFor.length > 0;
+            if (naming) role = null;
             if (n.role === 'icon' && !n.name) role = null;
             set('role', role);
             set('aria-hidden', n.role === 'icon' && !n.name ? 'true' : null);
             if (n.role === 'label') {
                 if (el.textContent !== n.name) el.textContent = n.name;
             } else {
-                set('aria-label', n.name || null);
+                set('aria-label', (!naming && n.name) || null);
             }
             if (n.role === 'entry' && !el.ranquilComposing) this.showText(el, n);
             set('aria-description', n.description || null);
+            const texts = n.role === 'alert' ? n.children.filter((id) => nodes.get(id) && nodes.get(id).role === 'label') : [];
+            set('aria-describedby', texts.map((id) => 'n' + id).join(' ') || null);
             set('aria-checked', s & STATE.checkable ? String(!!(s & STATE.checked)) : null);
             set('aria-selected', n.role === 'list item' ? String(!!(s & STATE.selected)) : null);
             set('aria-disabled', s & STATE.enabled || n.role === 'label' ? null : 'true');
