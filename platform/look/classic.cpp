@@ -782,23 +782,24 @@ void DrawPopupItem(const Look &g, const Rect &r, std::string_view label, bool se
 }
 
 /* A caption's box: raised, its glyph (drawn by glyph at an offset, in a
- * colour) black, or embossed in the highlight and the shadow when greyed. */
+ * colour) black, or embossed when greyed: in the highlight, shifted by
+ * the glyph's stroke (emboss), under a copy in the shadow. */
 template <typename Glyph>
-static void DrawCaptionButton(const Look &g, const Rect &r, bool enabled, const Glyph &glyph)
+static void DrawCaptionButton(const Look &g, const Rect &r, bool enabled, int emboss,
+                              const Glyph &glyph)
 {
     if (IsEmpty(r))
         return;
     const Palette &p = g.palette;
     g.surface.Fill(r, p.face);
     DrawRaisedEdge(g, r);
-    int t = g.sizes.line;
     if (enabled)
     {
         glyph(0, 0, p.buttonText);
     }
     else
     {
-        glyph(t, t, p.highlight);
+        glyph(emboss, emboss, p.highlight);
         glyph(0, 0, p.shadow);
     }
 }
@@ -812,7 +813,7 @@ void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
     int height = static_cast<int>(std::lround(7 * scale));
     int x0 = r.x + (r.width - width) / 2;
     int y0 = r.y + (r.height - height) / 2;
-    DrawCaptionButton(g, r, enabled, [&](int dx, int dy, COLORREF colour) {
+    DrawCaptionButton(g, r, enabled, g.sizes.line, [&](int dx, int dy, COLORREF colour) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
             {
@@ -826,24 +827,31 @@ void DrawCloseBox(const Look &g, const Rect &r, bool enabled)
 
 void DrawCaptionBox(const Look &g, const Rect &r, CaptionBox box, bool enabled)
 {
-    /* The glyph stands in the button's face inside its edge, in lines of
-     * the look: a bar 6 lines wide and 2 high on the bottom, or a window
-     * 9 lines square whose top (its caption) is 2 lines thick. */
-    int t = g.sizes.line;
+    /* The glyph stands in the button's face inside its edge: a window 9
+     * units square, its sides a stroke thick and its top (its caption) two,
+     * or a bar 6 units wide and two strokes high along that window's
+     * bottom. The stroke is the unit rounded, so that the glyph and its
+     * embossed copy, a stroke lower and to the right, fit in the face. */
     Rect face = Inset(r, g.sizes.edge);
-    DrawCaptionButton(g, r, enabled, [&](int dx, int dy, COLORREF colour) {
+    double unit = std::min(g.sizes.scale, (std::min(face.width, face.height) - 1) / 9.0);
+    int stroke = std::max(1, static_cast<int>(std::lround(unit)));
+    int size = std::min(static_cast<int>(std::lround(9 * g.sizes.scale)),
+                        std::min(face.width, face.height) - stroke);
+    int x = face.x + (face.width - size) / 2;
+    int y = face.y + (face.height - size) / 2;
+    DrawCaptionButton(g, r, enabled, stroke, [&](int dx, int dy, COLORREF colour) {
         if (box == CaptionBox::Minimize)
         {
-            int x = face.x + (face.width - 6 * t) / 2 - t;
-            int y = Bottom(face) - 3 * t;
-            g.surface.Fill(Rect{x + dx, y + dy, 6 * t, 2 * t}, colour);
+            int width = static_cast<int>(std::lround(6.0 * size / 9));
+            g.surface.Fill(Rect{x + stroke + dx, y + size - 2 * stroke + dy, width, 2 * stroke},
+                           colour);
             return;
         }
-        int size = std::min(9 * t, std::min(face.width, face.height) - t);
-        int x = face.x + (face.width - size) / 2;
-        int y = face.y + (face.height - size) / 2;
-        DrawFrame(g, Rect{x + dx, y + dy, size, size}, colour, colour);
-        g.surface.Fill(Rect{x + dx, y + dy + t, size, t}, colour);
+        Rect window{x + dx, y + dy, size, size};
+        g.surface.Fill(Rect{window.x, window.y, size, 2 * stroke}, colour);
+        g.surface.Fill(Rect{window.x, window.y, stroke, size}, colour);
+        g.surface.Fill(Rect{Right(window) - stroke, window.y, stroke, size}, colour);
+        g.surface.Fill(Rect{window.x, Bottom(window) - stroke, size, stroke}, colour);
     });
 }
 

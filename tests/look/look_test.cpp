@@ -782,6 +782,31 @@ TEST(Scales, EveryPictureDrawnAtItsOwnSize)
         EXPECT_EQ(cross.height, px(7));
         EXPECT_TRUE(MirrorsLeftToRight(close, cross));
 
+        /* The greyed maximize box: a window in proportion to the scale, its
+         * top twice its sides, embossed a stroke lower and to the right, and
+         * the face showing in its middle; the minimize bar along its bottom. */
+        Rect boxRect{0, 0, px(16), px(14)};
+        Canvas maximize(boxRect.width, boxRect.height, scale);
+        look::DrawCaptionBox(maximize.g, boxRect, look::CaptionBox::Maximize, false);
+        Rect window = maximize.InkBox(look::Inset(boxRect, z.edge), kPalette.shadow);
+        EXPECT_EQ(window.width, window.height);
+        EXPECT_NEAR(window.width, 9 * scale, 2.0);
+        int midX = window.x + window.width / 2, midY = window.y + window.height / 2;
+        int side = 0, top = 0;
+        while (maximize.At(window.x + side, midY) == kPalette.shadow)
+            ++side;
+        while (maximize.At(midX, window.y + top) == kPalette.shadow)
+            ++top;
+        EXPECT_EQ(top, 2 * side);
+        EXPECT_EQ(maximize.At(window.x + side, midY), kPalette.highlight);
+        EXPECT_EQ(maximize.At(midX, midY), face);
+        Canvas minimize(boxRect.width, boxRect.height, scale);
+        look::DrawCaptionBox(minimize.g, boxRect, look::CaptionBox::Minimize, false);
+        Rect bar = minimize.InkBox(look::Inset(boxRect, z.edge), kPalette.shadow);
+        EXPECT_EQ(bar.height, 2 * side);
+        EXPECT_EQ(look::Bottom(bar), look::Bottom(window));
+        EXPECT_NEAR(bar.width, 6 * scale, 2.0);
+
         /* The question icon: its size, drawn for it. */
         Canvas icon(z.iconSize + 2, z.iconSize + 2, scale);
         look::DrawQuestionIcon(icon.g, 1, 1);

@@ -109,6 +109,57 @@ async function assertGrip(page, w, what) {
     assert.ok(await reachable(page, w, (left + right) >> 1, c[1] + (c[3] >> 1)), what + ': the caption under the pointer');
 }
 
+/* Whether the browser shows a window's canvas as drawn, one backing pixel
+ * on each device pixel, not resampled: in a screenshot of the page, in
+ * device pixels, each pixel of the window is the canvas's own there, or
+ * (where the browser's layout cannot place the canvas exactly, and a seam
+ * of its tiles moves a row) the canvas's a pixel away; its outermost pixels
+ * may blend into the desktop. A blurred window shows blends everywhere. */
+async function assertShownAsDrawn(page, w, what) {
+    /* Chromium's ratio, where the test set it through its own session, is
+     * kept by a capture on that session (the page's screenshot resets it). */
+    const shot = page.ranquilMetrics ? (await page.ranquilMetrics.send('Page.captureScreenshot', { format: 'png' })).data
+                                     : Buffer.from(await page.screenshot()).toString('base64');
+    const found = await page.evaluate(async ([h, png]) => {
+        const canvas = document.querySelector('.window[data-handle="' + h + '"] canvas');
+        const own = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + png;
+        await image.decode();
+        const whole = document.createElement('canvas');
+        whole.width = image.naturalWidth;
+        whole.height = image.naturalHeight;
+        const ctx = whole.getContext('2d');
+        ctx.drawImage(image, 0, 0);
+        const r = canvas.getBoundingClientRect();
+        const x0 = Math.round(r.left * devicePixelRatio), y0 = Math.round(r.top * devicePixelRatio);
+        const seen = ctx.getImageData(x0, y0, canvas.width, canvas.height).data;
+        const [width, height] = [canvas.width, canvas.height];
+        const same = (a, i, b, j) => a[i] === b[j] && a[i + 1] === b[j + 1] && a[i + 2] === b[j + 2];
+        let exact = 0, blended = 0;
+        for (let y = 0; y < height; y++) {
+            for (let x = 0; x < width; x++) {
+                const i = 4 * (y * width + x);
+                if (same(seen, i, own, i)) {
+                    exact++;
+                    continue;
+                }
+                let near = false;
+                for (let dy = -1; dy <= 1 && !near; dy++) {
+                    for (let dx = -1; dx <= 1 && !near; dx++) {
+                        const [u, v] = [x + dx, y + dy];
+                        if (u >= 0 && v >= 0 && u < width && v < height) near = same(seen, i, own, 4 * (v * width + u));
+                    }
+                }
+                if (!near && x > 0 && y > 0 && x < width - 1 && y < height - 1) blended++;
+            }
+        }
+        return { exact: exact, blended: blended, of: width * height };
+    }, [w.h, shot]);
+    assert.strictEqual(found.blended, 0, what + ': ' + found.blended + ' of ' + found.of + ' pixels blended');
+    assert.ok(found.exact > 0.9 * found.of, what + ': only ' + found.exact + ' of ' + found.of + ' pixels as drawn');
+}
+
 describe('the page on ' + (process.env.RANQUIL_BROWSER || 'chromium'), () => {
     it('lays the dialogs out in the desktop\'s base units at every devicePixelRatio', async () => {
         const [cx, cy] = templateSize('IDD_MAIN');
@@ -121,6 +172,8 @@ describe('the page on ' + (process.env.RANQUIL_BROWSER || 'chromium'), () => {
                 assert.deepStrictEqual(main.base, base, 'the base units at ' + ratio);
                 assert.deepStrictEqual(main.client.slice(2), [toPixels(cx, base[0], 4), toPixels(cy, base[1], 8)],
                                        'the client area at ' + ratio);
+                await settled(page);
+                await assertShownAsDrawn(page, main, 'shown at ' + ratio);
             } finally {
                 await context.close();
             }
@@ -160,6 +213,7 @@ describe('the page on ' + (process.env.RANQUIL_BROWSER || 'chromium'), () => {
                 for (let i = 0; i < 2; i++) {
                     assert.ok(Math.abs(canvas.shown[i] - canvas.backing[i]) < 1, 'shown at its size at ' + ratio + ': ' + JSON.stringify(canvas));
                 }
+                await assertShownAsDrawn(page, main, 'redrawn at ' + ratio);
                 await assertWhollyReachable(page, main, 'at ' + ratio);
             }
         } finally {
