@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/install-deps.sh
+bash scripts/install-npm.sh
 
 cmake --preset web >/dev/null
 cmake --build --preset web

@@ -40,9 +40,10 @@ const BestFit kBestFit[] = {
 char BestFitByte(char32_t c)
 {
     const BestFit *end = kBestFit + sizeof(kBestFit) / sizeof(kBestFit[0]);
-    const BestFit *it = std::lower_bound(
-        kBestFit, end, c, [](const BestFit &entry, char32_t key) { return entry.from < key; });
-    return it != end && it->from == c ? static_cast<char>(it->to) : kReplacement;
+    const BestFit *it = std::lower_bound(kBestFit, end, c, [](const BestFit &entry, char32_t key) {
+        return char32_t{entry.from} < key;
+    });
+    return it != end && char32_t{it->from} == c ? static_cast<char>(it->to) : kReplacement;
 }
 
 /* The 1252 byte for a Unicode character, or -1 if the code page lacks it. */
@@ -54,7 +55,7 @@ int UnicodeToAnsiChar(char32_t c)
     }
     for (int i = 0; i < 32; ++i)
     {
-        if (AnsiCharToUnicode(static_cast<unsigned char>(0x80 + i)) == c)
+        if (char32_t{AnsiCharToUnicode(static_cast<unsigned char>(0x80 + i))} == c)
         {
             return 0x80 + i;
         }

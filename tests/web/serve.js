@@ -21,9 +21,15 @@ const TYPES = {
     '.wasm': 'application/wasm',
     '.ttf': 'font/ttf',
     '.txt': 'text/plain; charset=utf-8',
+    '.json': 'application/json',
+    '.tar': 'application/x-tar',
+    '.a': 'application/octet-stream',
+    '.o': 'application/octet-stream',
+    '.ico': 'image/vnd.microsoft.icon',
 };
-/* A file of the folder itself: one name, no folder, not hidden. */
-const FILE_NAME = /^[A-Za-z0-9][A-Za-z0-9_-]*(\.[A-Za-z0-9_-]+)*$/;
+/* A file of the folder itself: one name, no folder, not hidden; or one of
+ * the workbench's, in its own folders. */
+const FILE_NAME = /^(workbench\/((clang|prebuilt|prebuilt\/src)\/)?)?[A-Za-z0-9][A-Za-z0-9_-]*(\.[A-Za-z0-9_-]+)*$/;
 
 /* Whether the request takes gzip: named in Accept-Encoding, and not with q=0. */
 function takesGzip(req) {

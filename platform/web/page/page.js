@@ -153,6 +153,7 @@
             this.panes = root.querySelector('#panes');
             this.dpr = window.devicePixelRatio || 1;
             this.hooks = { idle: [] };
+            this.runner = null;
             this.measurer = document.createElement('canvas').getContext('2d');
             this.timings = { firstPaint: null, keyToPaint: [], paint: [] };
             this.listen();
@@ -191,6 +192,16 @@
                 console.warn('the dialog font did not load: ' + (e && e.message ? e.message : e));
                 this.fontMetrics = null;
             }
+            if (this.runner) {
+                /* Another build of the program (the workbench's): it ends itself, or fails. */
+                this.running = true;
+                try {
+                    await this.runner(this);
+                } catch (e) {
+                    if (this.running) this.failed(e && e.message ? e.message : String(e));
+                }
+                return;
+            }
             const compiled = await EARLY.program.catch(() => null);
             this.showProgress(true);
             this.running = true;
@@ -214,6 +225,13 @@
             } catch (e) {
                 this.failed(e && e.message ? e.message : String(e));
             }
+        }
+
+        /* Runs another build of the program from now on (and on "Start it
+         * again"): run(page) runs it on this page until it ends. */
+        startWith(run) {
+            this.runner = run;
+            return this.start();
         }
 
         /* How much of the program and its font has come, until the first frame. */

@@ -1,0 +1,142 @@
+/*
+ * The reader's program in a worker of its own, so that a program that
+ * never stops (a loop without end) leaves the page responsive, and Stop
+ * ends it (the worker is terminated).
+ *
+ * The page stays on the main thread: the program's calls on it (painting,
+ * windows, the mirror for screen readers, the trace pane's lines) are
+ * queued here and handed over in order whenever the program waits for
+ * input; the page answers with its queued input (program_runner.js plays
+ * both sides on the main thread). Only what the program needs answered at
+ * once is answered here: the text's measures, with the same font and the
+ * same canvas measuring as page.js's, and the trace pane's state as it was
+ * when the program started.
+ *
+ * Messages in:  { type: 'start', module, view, font, pane: { open, filter } | null }
+ *               { type: 'events', events, view }  the page's input
+ *   (view: the page's scale and desktop size, which the program reads at once)
+ *               { type: 'trace', name, args }   the trace pane calls the program
+ * Messages out: { type: 'calls', calls: [[name, args]...], held }
+ *               { type: 'wait' }                after the calls: the program waits for input
+ *               { type: 'exit', code } / { type: 'crash', message, frames }
+ */
+import { runProgram, describeCrash } from './host.js';
+import RanquilFont from './font.js';
+
+const FONT_FAMILY = '"Ranquil Sans", "Liberation Sans", Arial, sans-serif';
+const BASE_UNIT_SAMPLE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
+/* The calls were written for the page's thread, where window is the global
+ * object: here the page's panes (window.RanquilStepper...) are simply absent. */
+self.window = self;
+let fontMetrics = null; /* the font file's own, as page.js reads them (font.js) */
+
+let calls = [];
+let events = [];
+let wake = null;
+let module = null;
+let view = null; /* the page's scale and desktop size, as of its last message */
+
+function flush() {
+    const held = module && module._ranquil_trace_held ? module._ranquil_trace_held() : 0;
+    if (calls.length) self.postMessage({ type: 'calls', calls, held });
+    calls = [];
+}
+
+/* The page as the program sees it: page.js's methods, queued for the main thread. */
+function makePage(start) {
+    const measurer = new OffscreenCanvas(1, 1).getContext('2d');
+    const widths = new Map();
+    const queued = (name) => (...args) => { calls.push([name, args]); };
+    const page = {
+        scale: () => view.scale,
+        desktopSize: () => view.desktop,
+        waitForInput() {
+            flush();
+            self.postMessage({ type: 'wait' });
+            return new Promise((resolve) => { wake = resolve; });
+        },
+        nextEvent: () => events.shift() || null,
+        /* As page.js measures, on a canvas of this thread with the same font. */
+        selectFont(pixelSize) {
+            calls.push(['selectFont', [pixelSize]]);
+            measurer.font = pixelSize + 'px ' + FONT_FAMILY;
+            widths.clear();
+            if (fontMetrics) {
+                const m = RanquilFont.atSize(fontMetrics, pixelSize);
+                return { ascent: m.ascent, descent: m.descent, lineHeight: m.lineHeight,
+                         sampleWidth: m.width(BASE_UNIT_SAMPLE) };
+            }
+            const m = measurer.measureText('Hg');
+            let ascent = Math.ceil(m.fontBoundingBoxAscent);
+            let descent = Math.ceil(m.fontBoundingBoxDescent);
+            if (!(ascent > 0) || !(descent >= 0)) {
+                ascent = Math.ceil(pixelSize * 0.905);
+                descent = Math.ceil(pixelSize * 0.212);
+            }
+            return { ascent: ascent, descent: descent, lineHeight: ascent + descent,
+                     sampleWidth: measurer.measureText(BASE_UNIT_SAMPLE).width };
+        },
+        measure(text) {
+            let w = widths.get(text);
+            if (w === undefined) {
+                w = Math.round(measurer.measureText(text).width);
+                if (widths.size > 20000) widths.clear();
+                widths.set(text, w);
+            }
+            return w;
+        },
+        /* The pixels are a view of the program's memory: a copy goes. */
+        image: (x, y, width, height, pixels) => calls.push(['image', [x, y, width, height, pixels.slice()]]),
+    };
+    for (const name of ['windowOpened', 'windowClosed', 'windowActivated', 'beginPaint', 'endPaint', 'fill',
+                        'pushClip', 'popClip', 'text', 'describe', 'layout', 'mirror', 'copy', 'ended']) {
+        page[name] = queued(name);
+    }
+    if (start.pane) {
+        page.tracePane = {
+            attach(program, filters) {
+                calls.push(['paneAttach', [filters]]);
+                return start.pane.open ? Math.max(filters.indexOf(start.pane.filter), 0) : -2;
+            },
+            lines: queued('paneLines'),
+            detach: () => calls.push(['paneDetach', []]),
+        };
+    }
+    return page;
+}
+
+self.onmessage = async (e) => {
+    const m = e.data;
+    if (m.type === 'events') {
+        view = m.view;
+        events.push(...m.events);
+        if (wake) {
+            const w = wake;
+            wake = null;
+            w(1);
+        }
+    } else if (m.type === 'trace') {
+        /* Only while the program waits, as on the page. */
+        if (module && module['_ranquil_trace_' + m.name]) module['_ranquil_trace_' + m.name](...m.args);
+        flush();
+    } else if (m.type === 'start') {
+        view = m.view;
+        try {
+            const bytes = await (await fetch(m.font)).arrayBuffer();
+            fontMetrics = RanquilFont.read(bytes);
+            const face = new FontFace('Ranquil Sans', bytes);
+            self.fonts.add(await face.load());
+        } catch (err) {
+            /* the fallbacks of FONT_FAMILY measure, as on the page */
+        }
+        try {
+            const code = await runProgram(m.module, makePage(m), { onModule: (program) => { module = program; } });
+            flush();
+            self.postMessage({ type: 'exit', code });
+        } catch (err) {
+            flush();
+            const crash = describeCrash(err);
+            self.postMessage({ type: 'crash', message: crash.message, frames: crash.frames });
+        }
+    }
+};

@@ -1,0 +1,299 @@
+/*
+ * The workbench in the system's Chromium or Firefox ($RANQUIL_BROWSER), with
+ * the browser's real keys: the reader's edits made in the editor, built in
+ * the page by the in-browser compiler and run there; the same files built natively; the same scenario
+ * files passed by both. Then what a reader can get wrong: a compile error
+ * (at its line, in the compiler's words), a program that crashes, and
+ * links with edits (shown, never run unasked; a broken one refused).
+ *
+ *   node --test tests/web/workbench_test.js
+ *     (the page from build/page or $RANQUIL_WEB_DIR; the native layer from
+ *      build/native or $RANQUIL_NATIVE_DIR)
+ */
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { after, before, describe, it } = require('node:test');
+const { ROOT, launch, servePage } = require('./browser');
+const { runFile, Runner, tokenize } = require('./scenario');
+
+const HERE = path.join(__dirname, 'workbench');
+const NATIVE = process.env.RANQUIL_NATIVE_DIR || path.join(ROOT, 'build', 'native');
+const BUILD_TIMEOUT = 240000; /* the first build fetches the compiler (about 100 MB) */
+
+/* The three edits of the tutorial, as a reader makes them: find, then type. */
+const EDITS = {
+    question: [
+        ['src/main_dialog.cpp', 'Do you want to delete this item', 'Delete this name for good?'],
+    ],
+    sort_turned: [
+        ['src/sort_list.cpp', 'lstrcmpiA(buffer1, buffer2) > 0', 'lstrcmpiA(buffer1, buffer2) < 0'],
+    ],
+    new_button: [
+        ['src/resource_ids.h', '#define IDC_CASEINSENSITIVE 107',
+         '#define IDC_CASEINSENSITIVE 107\n#define IDC_CLEAR 108'],
+        ['res/ranquil.rc', 'IDD_MAIN DIALOG 54, 51, 194, 155', 'IDD_MAIN DIALOG 54, 51, 194, 175'],
+        ['res/ranquil.rc', 'BS_PUSHBUTTON | WS_TABSTOP, 104, 127, 76, 14',
+         'BS_PUSHBUTTON | WS_TABSTOP, 104, 127, 76, 14\nCONTROL "&Remove all", IDC_CLEAR, "Button", ' +
+         'BS_PUSHBUTTON | WS_TABSTOP, 5, 155, 76, 14'],
+        ['src/main_dialog.cpp', 'case IDC_SORT:',
+         'case IDC_CLEAR:\nSendDlgItemMessageA(hDlg, IDC_LIST, LB_RESETCONTENT, 0, 0);\nbreak;\n\ncase IDC_SORT:'],
+    ],
+};
+
+/* The middle of the element that find(document) returns, clicked with the browser's mouse. */
+async function clickOn(page, find, arg, what) {
+    const r = await page.evaluate(new Function('arg', 'const el = (' + find + ')(document, arg);' +
+        'if (!el) return null; el.scrollIntoView({ block: "nearest" }); const r = el.getBoundingClientRect();' +
+        'return [r.left + r.width / 2, r.top + r.height / 2];'), arg);
+    assert.ok(r, 'no ' + what + ' on the page');
+    await page.mouse.click(r[0], r[1]);
+}
+
+/* A button by its text, as the reader sees it. */
+function clickButton(page, text) {
+    return clickOn(page, '(d, t) => [...d.querySelectorAll("button")].find((b) => b.textContent.trim() === t && !b.hidden)',
+                   text, 'button "' + text + '"');
+}
+
+function clickTab(page, file) {
+    return clickOn(page, '(d, f) => [...d.querySelectorAll("[role=tab]")].find((b) => b.textContent === f)',
+                   file, 'tab ' + file);
+}
+
+function textOf(page, selector) {
+    return page.evaluate((s) => document.querySelector(s).textContent, selector);
+}
+
+/* A page with the program running, and the workbench opened from it. */
+async function openPage(context, url, clear) {
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (err) => problems.push(String(err)));
+    await page.goto(url);
+    if (clear) await page.evaluate(() => localStorage.clear());
+    await page.waitForFunction(() => window.ranquil && window.ranquil.state().waiting);
+    await clickButton(page, 'Change the program');
+    await page.waitForFunction(() => window.ranquilWorkbench, null, { timeout: 30000 });
+    return { page, problems };
+}
+
+/* A new page with the workbench open, and no edits kept from before. */
+function openWorkbench(context, url) {
+    return openPage(context, url, true);
+}
+
+/* Opens a file's tab, finds the text with the editor's search and types over it. */
+async function replace(page, file, find, typed) {
+    await clickTab(page, file);
+    await clickOn(page, '(d) => d.querySelector(".wb-editor .cm-line")', null, 'editor');
+    await page.keyboard.press('Control+f');
+    await page.waitForFunction(() => document.activeElement && document.activeElement.name === 'search');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(find);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Escape');
+    const selected = await page.evaluate(() => {
+        const view = window.ranquilWorkbench.view;
+        const r = view.state.selection.main;
+        return view.state.sliceDoc(r.from, r.to);
+    });
+    assert.strictEqual(selected, find, 'the search found the text in ' + file);
+    await page.keyboard.type(typed);
+}
+
+/* Build and run: resolves with the status line once the build is over. */
+async function buildAndRun(page) {
+    await clickButton(page, 'Build and run');
+    await page.waitForFunction(() => /runs\.$|failed|could not/.test(document.querySelector('.wb-status').textContent),
+                               null, { timeout: BUILD_TIMEOUT });
+    return textOf(page, '.wb-status');
+}
+
+async function waitForProgram(page) {
+    await page.waitForFunction(() => window.ranquil.state().windows.length > 0 && window.ranquil.state().waiting,
+                               null, { timeout: 30000 });
+}
+
+function changedTabs(page) {
+    return page.evaluate(() => [...document.querySelectorAll('[role=tab]')]
+        .filter((t) => /, changed$/.test(t.getAttribute('aria-label'))).map((t) => t.textContent));
+}
+
+/* The workbench's files, written out as a tree of src/ and res/ (the icon beside the script). */
+async function writeTree(page, dir) {
+    const files = await page.evaluate(() => window.ranquilWorkbench.files);
+    for (const [name, text] of Object.entries(files)) {
+        fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+        fs.writeFileSync(path.join(dir, name), text);
+    }
+    fs.copyFileSync(path.join(ROOT, 'res', 'ranquil.ico'), path.join(dir, 'res', 'ranquil.ico'));
+}
+
+describe('the workbench', () => {
+    let served;
+    let browser;
+    let context;
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ranquil-workbench-'));
+
+    before(async () => {
+        served = await servePage();
+        browser = await launch();
+        /* One profile for all: the compiler is fetched once and kept (Cache Storage). */
+        context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    });
+    after(async () => {
+        if (browser) await browser.close();
+        if (served) served.server.close();
+        fs.rmSync(work, { recursive: true, force: true });
+    });
+
+    for (const [name, edits] of Object.entries(EDITS)) {
+        it('builds and runs the edit "' + name + '" in the page, and natively, passing ' + name + '.scn on both', async () => {
+            const { page, problems } = await openWorkbench(context, served.url);
+            for (const [file, find, typed] of edits) await replace(page, file, find, typed);
+            const status = await buildAndRun(page);
+            assert.match(status, /the program runs\.$/, 'the build: ' + status + '\n' +
+                         (await textOf(page, '.wb-messages')));
+            await waitForProgram(page);
+            const scenario = path.join(HERE, name + '.scn');
+            const inPage = await runFile(page, scenario, name + '.scn (page)');
+            assert.strictEqual(inPage.code, 0, inPage.output.join('\n'));
+
+            const tree = path.join(work, name);
+            await writeTree(page, tree);
+            const runner = path.join(work, name + '-scenario');
+            execFileSync(path.join(HERE, 'native-build'), [NATIVE, tree, runner], { stdio: 'pipe' });
+            const native = execFileSync(runner, [scenario], { encoding: 'utf8' });
+            assert.match(native, /passed\n$/, native);
+
+            /* Back to the original, file by file, for the next edit. */
+            for (const file of new Set(edits.map((e) => e[0]))) {
+                await clickTab(page, file);
+                await clickButton(page, 'Reset to the original');
+            }
+            assert.deepStrictEqual(await page.evaluate(() => window.ranquilWorkbench.changedFiles()), {});
+            assert.deepStrictEqual(problems, []);
+            await page.close();
+        });
+    }
+
+    it('builds the shipped program unchanged, which passes the shared scenario files', async () => {
+        const { page } = await openWorkbench(context, served.url);
+        const status = await buildAndRun(page);
+        assert.match(status, /the program runs\.$/);
+        assert.deepStrictEqual(await page.evaluate(() => window.ranquilWorkbench.timings.builds[0].compiled), [],
+                               'nothing was compiled: the shipped objects were linked');
+        for (const name of ['start.scn', 'menu_keys.scn', 'sort_orders.scn', 'delete.scn', 'quit_escape.scn']) {
+            if (name !== 'start.scn') {
+                /* Built again (from the shipped objects), and started afresh for the next file. */
+                const builds = await page.evaluate(() => window.ranquilWorkbench.timings.builds.length);
+                await clickButton(page, 'Build and run');
+                await page.waitForFunction((n) => window.ranquilWorkbench.timings.builds.length > n, builds);
+            }
+            await waitForProgram(page);
+            const result = await runFile(page, path.join(ROOT, 'tests', 'scenarios', name), name);
+            assert.strictEqual(result.code, 0, result.output.join('\n'));
+        }
+        await page.close();
+    });
+
+    it('shows a compile error at its line, in the compiler\'s words, and keeps the edits across a reload', async () => {
+        const { page } = await openWorkbench(context, served.url);
+        await replace(page, 'src/about_box.cpp', 'void ShowAboutBox(HWND hDlg)', 'void ShowAboutBox(HWND hDlg) oops');
+        const status = await buildAndRun(page);
+        assert.match(status, /The build failed: 1 error/);
+        const message = await textOf(page, '.wb-messages');
+        assert.match(message, /src\/about_box\.cpp:\d+:\d+: error: /);
+        /* The editor marks the line. */
+        await page.waitForFunction(() => document.querySelector('.wb-editor .cm-lintRange-error'));
+        assert.deepStrictEqual(await changedTabs(page), ['src/about_box.cpp'], 'the tab says the file is changed');
+        await page.close();
+
+        /* A reload (a new page) finds the edit kept. */
+        const again = (await openPage(context, served.url, false)).page;
+        const kept = await again.evaluate(() => window.ranquilWorkbench.files['src/about_box.cpp']);
+        assert.match(kept, /ShowAboutBox\(HWND hDlg\) oops/);
+        assert.deepStrictEqual(await changedTabs(again), ['src/about_box.cpp']);
+        await clickTab(again, 'src/about_box.cpp');
+        await clickButton(again, 'Reset to the original');
+        await again.close();
+    });
+
+    it('says where a program crashed, and the page goes on: the next build runs', async () => {
+        const { page } = await openWorkbench(context, served.url);
+        await replace(page, 'src/main_dialog.cpp', 'ShowAboutBox(hDlg);', '*(char *)GetDlgItem(hDlg, 999) = 0; /* no such control */');
+        assert.match(await buildAndRun(page), /the program runs\.$/);
+        await waitForProgram(page);
+        await new Runner(page, () => {}).step(tokenize('menu "&Menu" "&About..."'));
+        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
+        const said = await textOf(page, '#ended p');
+        assert.match(said, /crashed/);
+        assert.match(said, /MainDlgProc/);
+        await clickButton(page, 'Reset to the original');
+        assert.match(await buildAndRun(page), /the program runs\.$/);
+        await waitForProgram(page);
+        await page.close();
+    });
+
+    it('stops a program that never ends, and the page answers meanwhile', async () => {
+        const { page } = await openWorkbench(context, served.url);
+        await replace(page, 'src/main_dialog.cpp', 'case IDC_ADD:', 'case IDC_ADD:\nwhile (IsWindow(hDlg)) {} /* forever */');
+        assert.match(await buildAndRun(page), /the program runs\.$/);
+        await waitForProgram(page);
+        await page.keyboard.type('x');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => !window.ranquil.state().waiting);
+        /* The page's thread is free: the editor takes keys while the program loops. */
+        await clickOn(page, '(d) => d.querySelector(".wb-editor .cm-line")', null, 'editor');
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type('\n// still here');
+        assert.match(await page.evaluate(() => window.ranquilWorkbench.files['src/main_dialog.cpp']), /still here$/);
+        await clickButton(page, 'Stop');
+        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
+        assert.match(await textOf(page, '#ended p'), /stopped by the reader/);
+        await clickButton(page, 'Reset to the original');
+        assert.match(await buildAndRun(page), /the program runs\.$/);
+        await waitForProgram(page);
+        await page.close();
+    });
+
+    it('opens a link\'s edits marked as changed, runs nothing, and refuses a broken link', async () => {
+        const { page } = await openWorkbench(context, served.url);
+        await replace(page, 'src/main_dialog.cpp', 'Do you want to delete this item', 'Gone for good?');
+        await clickButton(page, 'Copy a link to these edits');
+        await page.waitForFunction(() => /^#edits=/.test(location.hash));
+        const link = await page.evaluate(() => location.href);
+        await clickButton(page, 'Reset to the original');
+        /* The reader's own edit of another file, put aside while the link's are open. */
+        await replace(page, 'src/about_box.cpp', 'void ShowAboutBox(HWND hDlg)', 'void ShowAboutBox(HWND hDlg) /* mine */');
+
+        const other = await context.newPage();
+        await other.goto(link);
+        await other.waitForFunction(() => window.ranquilWorkbench &&
+                                    /nothing runs/.test(document.querySelector('.wb-notice').textContent));
+        assert.deepStrictEqual(await changedTabs(other), ['src/main_dialog.cpp']);
+        const builds = await other.evaluate(() => window.ranquilWorkbench.timings.builds.length);
+        assert.strictEqual(builds, 0, 'nothing was built');
+        await clickButton(other, 'Back to my own edits');
+        const own = await other.evaluate(() => window.ranquilWorkbench.changedFiles());
+        assert.deepStrictEqual(Object.keys(own), ['src/about_box.cpp']);
+
+        await other.close();
+
+        for (const broken of ['#edits=%%%', '#edits=AAAA', '#edits=' + 'A'.repeat(40000)]) {
+            const tab = await context.newPage();
+            await tab.goto(served.url + broken);
+            await tab.waitForFunction(() => window.ranquilWorkbench &&
+                                      /cannot be opened/.test(document.querySelector('.wb-notice').textContent));
+            const still = await tab.evaluate(() => window.ranquilWorkbench.changedFiles());
+            assert.deepStrictEqual(Object.keys(still), ['src/about_box.cpp'], 'the reader\'s edits stay: ' + broken);
+            await tab.close();
+        }
+        await page.close();
+    });
+});
