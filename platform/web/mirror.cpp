@@ -27,6 +27,8 @@ std::string NodeJson(const a11y::Node &n)
            ",\"accelerator\":" + JsonString(n.accelerator) +
            ",\"states\":" + std::to_string(n.states) +
            ",\"hasText\":" + (n.hasText ? "true" : "false") + ",\"text\":" + JsonString(n.text) +
+           ",\"selection\":[" + std::to_string(n.selectionStart) + "," +
+           std::to_string(n.selectionEnd) + "," + std::to_string(n.caret) + "]" +
            ",\"actions\":" + std::to_string(n.actions.size()) + ",\"extents\":[" +
            std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
            std::to_string(r.height) + "],\"parent\":" + std::to_string(n.parent) +

@@ -270,11 +270,10 @@ describe('the page', () => {
                     return p ? p.value : undefined;
                 };
                 const find = (role, name) => live.find((n) => n.role && n.role.value === role && n.name && n.name.value === name);
-                /* What has the keyboard: the field's active descendant. */
-                const field = live.find((n) => prop(n, 'focused') && prop(n, 'focused').value && prop(n, 'activedescendant'));
-                const target = field && prop(field, 'activedescendant').relatedNodes[0].backendDOMNodeId;
-                const focused = live.find((n) => n.backendDOMNodeId === target);
-                return { find, prop, focused };
+                /* What has the keyboard: the control itself has the browser's focus. */
+                const focused = live.filter((n) => n.role.value !== 'RootWebArea' && prop(n, 'focused') && prop(n, 'focused').value);
+                assert.strictEqual(focused.length, 1, 'one node has the focus');
+                return { find, prop, focused: focused[0] };
             };
             let t = await tree();
             const expectNode = (role, name, states = {}) => {
@@ -328,7 +327,9 @@ describe('the page', () => {
 
             await page.keyboard.press('Escape');
             t = await tree();
-            expectNode('alertdialog', 'Confirm');
+            const question = expectNode('dialog', 'Confirm', { modal: 'true' });
+            assert.strictEqual(question.description && question.description.value, 'Do you really want to quit?',
+                               'the question described by its text');
             assert.strictEqual(t.focused.name.value, 'Yes', 'the question starts on its default button');
         } finally {
             await context.close();

@@ -7,10 +7,12 @@
  * each window's controls for screen readers from the program's description
  * of them, and says so when the program has ended.
  *
- * Keys reach the program through one hidden text field, so that dead keys,
- * compose sequences and input methods give their characters as in any text
- * field; the browser keeps only the few shortcuts it never lets a page have
- * (see the README).
+ * The browser's focus is on the mirror's element of the control that has
+ * the program's focus, so that a screen reader reads the control itself;
+ * keys come from there. The edit box's element is a text field, so that
+ * dead keys, compose sequences and input methods give their characters
+ * there as in any text field; the browser keeps only the few shortcuts it
+ * never lets a page have (see the README).
  *
  * window.ranquil is the page (RanquilPage); its state() and pointOf() tell
  * the tests what is shown and where, and hooks.idle and addPane() are the
@@ -34,13 +36,17 @@
     /* The accessible description's states (access/description.h) that the mirror shows. */
     const STATE = { enabled: 1, visible: 2, checkable: 32, checked: 64, selected: 4096,
                     modal: 16384, expandable: 32768, expanded: 65536 };
-    /* Its roles, as ARIA's; a label is plain text. */
+    /* Its roles, as ARIA's; a label is plain text. A question is a dialog
+     * described by its text: a screen reader reads an alert's text once as
+     * it appears and again with the focus that it has from the start. */
     const ROLES = {
-        frame: 'dialog', dialog: 'dialog', alert: 'alertdialog', 'menu bar': 'menubar', menu: 'menuitem',
+        frame: 'dialog', dialog: 'dialog', alert: 'dialog', 'menu bar': 'menubar', menu: 'menuitem',
         'menu item': 'menuitem', separator: 'separator', 'push button': 'button',
         'check box': 'checkbox', 'radio button': 'radio', grouping: 'group', entry: 'textbox',
         list: 'listbox', 'list item': 'option', icon: 'img',
     };
+    /* Roles that never have the focus: their elements take none. */
+    const UNFOCUSABLE = new Set(['label', 'icon', 'separator']);
     const WHEEL_DELTA = 120;
 
     /* The platform's virtual keys of the keys that are not letters or digits. */
@@ -139,7 +145,6 @@
         constructor(root) {
             this.root = root;
             this.desktop = root.querySelector('#desktop');
-            this.keys = root.querySelector('#keys');
             this.endedBox = root.querySelector('#ended');
             this.loadingBox = root.querySelector('#loading');
             this.tray = root.querySelector('#tray');
@@ -332,6 +337,7 @@
             canvas.setAttribute('aria-hidden', 'true');
             const mirror = document.createElement('div');
             mirror.className = 'mirror';
+            mirror.tabIndex = -1;
             mirror.setAttribute('role', 'dialog');
             mirror.setAttribute('aria-label', caption);
             mirror.id = 'w' + handle;
@@ -353,7 +359,7 @@
         }
 
         windowActivated(handle) {
-            this.focusKeys();
+            this.updateFocus(true);
         }
 
         beginPaint(handle, width, height) {
@@ -537,8 +543,27 @@
             }
         }
 
+        /* The mirror's element of what has the program's focus (or of its
+         * window, where no control has it). */
+        focusTarget() {
+            const tree = this.tree;
+            if (!tree) return null;
+            for (const id of [tree.focus, tree.active]) {
+                const el = id && this.nodeElements.get(id);
+                if (el && el.isConnected && !el.closest('[hidden]')) return el;
+            }
+            return null;
+        }
+
+        /* Whether the keys are the program's now: the focus in a window's mirror, or nowhere. */
+        hasKeys() {
+            const el = document.activeElement;
+            return !el || el === document.body || !!(el.closest && el.closest('.mirror'));
+        }
+
         focusKeys() {
-            if (document.activeElement !== this.keys) this.keys.focus({ preventScroll: true });
+            const el = this.focusTarget();
+            if (el && document.activeElement !== el) el.focus({ preventScroll: true });
         }
 
         /* The desktop's device pixels of a pointer event. */
@@ -583,11 +608,16 @@
         }
 
         listen() {
-            const keys = this.keys;
+            /* Keys come from the mirror's focused element, in a window's mirror. */
+            const desktop = this.desktop;
+            const ours = (e) => this.running && e.target.closest && e.target.closest('.mirror');
+            /* An element that takes text: the edit box's text field. */
+            const editable = (e) => e.target.tagName === 'INPUT';
             const isPasteKey = (vk, m) => (m === MOD.ctrl && vk === 0x56) || (m === MOD.shift && vk === KEYS.Insert);
             const isCopyKey = (vk, m) => (m === MOD.ctrl && (vk === 0x43 || vk === 0x58 || vk === KEYS.Insert)) ||
                                          (m === MOD.shift && vk === KEYS.Delete);
-            keys.addEventListener('keydown', (e) => {
+            desktop.addEventListener('keydown', (e) => {
+                if (!ours(e)) return;
                 if (e.isComposing || e.keyCode === 229) return; /* the input method has it */
                 if (e.key === 'Dead') return;                   /* the character follows as text */
                 const vk = virtualKey(e);
@@ -602,10 +632,14 @@
                 this.post([EV.keyDown, vk, m, Math.floor(e.timeStamp) >>> 0]);
                 if (isCopyKey(vk, m)) return; /* the copy event follows */
                 const typed = e.key.length === 1 && !(m & (MOD.ctrl | MOD.alt));
+                /* A character typed on a control that takes no text (a mnemonic
+                 * letter on a button): from the key, as the text field would give it. */
+                if (typed && !editable(e)) this.typeText(e.key);
                 /* F6 stays the browser's: the way out of the page to its address bar. */
-                if (!typed && !(vk === KEYS.F6 && !m)) e.preventDefault();
+                if (!(typed && editable(e)) && !(vk === KEYS.F6 && !m)) e.preventDefault();
             });
-            keys.addEventListener('keyup', (e) => {
+            desktop.addEventListener('keyup', (e) => {
+                if (!ours(e)) return;
                 const vk = virtualKey(e);
                 if (!vk || e.isComposing) return;
                 if (this.pendingPaste && this.pendingPaste.vk === vk) {
@@ -615,30 +649,43 @@
                 this.post([EV.keyUp, vk, modifiers(e), Math.floor(e.timeStamp) >>> 0]);
                 e.preventDefault();
             });
-            keys.addEventListener('input', (e) => {
-                if (e.isComposing) return;
+            /* The text field's text is the program's: what is typed goes to the
+             * program and the field shows it when the program has taken it. */
+            desktop.addEventListener('beforeinput', (e) => {
+                if (!ours(e) || e.isComposing || e.inputType === 'insertCompositionText') return;
+                e.preventDefault();
                 if (e.inputType === 'insertText' && e.data) this.typeText(e.data);
-                keys.value = '';
             });
-            keys.addEventListener('compositionend', (e) => {
+            desktop.addEventListener('input', (e) => {
+                /* A composition's text stands in the field until it ends. */
+                if (ours(e) && !e.isComposing) this.showText(e.target);
+            });
+            desktop.addEventListener('compositionstart', (e) => {
+                if (ours(e)) e.target.ranquilComposing = true;
+            });
+            desktop.addEventListener('compositionend', (e) => {
+                if (!ours(e)) return;
+                e.target.ranquilComposing = false;
                 if (e.data) this.typeText(e.data);
-                keys.value = '';
+                this.showText(e.target);
             });
-            keys.addEventListener('paste', (e) => {
+            desktop.addEventListener('paste', (e) => {
+                if (!ours(e)) return;
                 e.preventDefault();
                 const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
                 this.deliverPaste(text);
             });
             const copy = (e) => {
+                if (!ours(e)) return;
                 e.preventDefault();
                 if (this.copied !== null && e.clipboardData) {
                     e.clipboardData.setData('text/plain', this.copied);
                     this.copied = null;
                 }
             };
-            keys.addEventListener('copy', copy);
-            keys.addEventListener('cut', copy);
-            keys.addEventListener('blur', () => {
+            desktop.addEventListener('copy', copy);
+            desktop.addEventListener('cut', copy);
+            desktop.addEventListener('focusout', () => {
                 /* Keys go to the program while the page has the focus, but for a pane's controls. */
                 if (this.running) setTimeout(() => {
                     const elsewhere = this.panes.contains(document.activeElement) || this.tray.contains(document.activeElement);
@@ -724,8 +771,8 @@
          * layer), as elements with ARIA roles, names and states over the
          * canvases: one element for each node, kept by the node's id (ids
          * are never reused), in the tree's order: a group box's controls
-         * stand inside the group's element. The keyboard's
-         * field names the node with the focus as its active descendant.
+         * stand inside the group's element. The element of the node with
+         * the focus has the browser's focus.
          */
         mirror(json) {
             const tree = JSON.parse(json);
@@ -749,8 +796,13 @@
                     el = document.createElement(n.role === 'entry' ? 'input' : 'div');
                     if (n.role === 'entry') {
                         el.type = 'text';
-                        el.tabIndex = -1;
+                        el.autocomplete = 'off';
+                        el.spellcheck = false;
+                        el.setAttribute('autocorrect', 'off');
+                        el.setAttribute('autocapitalize', 'off');
                     }
+                    /* Any control may have the focus, and its element then the browser's. */
+                    if (!UNFOCUSABLE.has(n.role)) el.tabIndex = -1;
                     el.id = 'n' + n.id;
                     el.className = 'part';
                     el.dataset.node = String(n.id);
@@ -771,6 +823,19 @@
                 for (const id of n.children) {
                     const child = nodes.get(id);
                     if (child) visit(child, inner, n.extents);
+                }
+                /* An empty list holds a child with no role of a list's, so that a
+                 * screen reader that counts a list's items from its first child
+                 * finds none rather than failing on it. */
+                if (n.role === 'list') {
+                    if (!n.children.length && !el.ranquilEmpty) {
+                        el.ranquilEmpty = Object.assign(document.createElement('div'), { className: 'part' });
+                        el.ranquilEmpty.setAttribute('role', 'group');
+                        el.append(el.ranquilEmpty);
+                    } else if (n.children.length && el.ranquilEmpty) {
+                        el.ranquilEmpty.remove();
+                        el.ranquilEmpty = null;
+                    }
                 }
             };
             for (const id of tree.windows) {
@@ -809,16 +874,22 @@
             const s = n.states;
             let role = ROLES[n.role] || null;
             if (n.role === 'grouping' && n.children.some((id) => nodes.get(id) && nodes.get(id).role === 'radio button')) role = 'radiogroup';
+            /* A group box that names the control in it (the edit box's) is that
+             * control's name, not a group of its own to be read before it. */
+            const naming = n.role === 'grouping' && n.labelFor.length > 0;
+            if (naming) role = null;
             if (n.role === 'icon' && !n.name) role = null;
             set('role', role);
             set('aria-hidden', n.role === 'icon' && !n.name ? 'true' : null);
             if (n.role === 'label') {
                 if (el.textContent !== n.name) el.textContent = n.name;
             } else {
-                set('aria-label', n.name || null);
+                set('aria-label', (!naming && n.name) || null);
             }
-            if (n.role === 'entry' && el.value !== n.text) el.value = n.text;
+            if (n.role === 'entry' && !el.ranquilComposing) this.showText(el, n);
             set('aria-description', n.description || null);
+            const texts = n.role === 'alert' ? n.children.filter((id) => nodes.get(id) && nodes.get(id).role === 'label') : [];
+            set('aria-describedby', texts.map((id) => 'n' + id).join(' ') || null);
             set('aria-checked', s & STATE.checkable ? String(!!(s & STATE.checked)) : null);
             set('aria-selected', n.role === 'list item' ? String(!!(s & STATE.selected)) : null);
             set('aria-disabled', s & STATE.enabled || n.role === 'label' ? null : 'true');
@@ -831,19 +902,27 @@
             el.dataset.actions = String(n.actions);
         }
 
-        /* The mirror element of what has the keyboard: the screen reader's focus. */
-        updateFocus() {
-            const tree = this.tree;
-            if (!tree) return;
-            const id = tree.focus || tree.active;
-            if (id && document.getElementById('n' + id)) this.keys.setAttribute('aria-activedescendant', 'n' + id);
-            else this.keys.removeAttribute('aria-activedescendant');
-            /* The text field sits under the focused control, for input methods' windows. */
-            const n = tree.focus && this.treeNodes.get(tree.focus);
-            if (n) {
-                this.keys.style.left = (n.extents[0] / this.dpr) + 'px';
-                this.keys.style.top = ((n.extents[1] + n.extents[3]) / this.dpr) + 'px';
+        /* The edit box's text field shows the program's text, selection and caret. */
+        showText(el, n = this.treeNodes && this.treeNodes.get(Number(el.dataset.node))) {
+            if (!n) return;
+            if (el.value !== n.text) el.value = n.text;
+            const [start, end, caret] = n.selection;
+            if (document.activeElement === el) {
+                const backward = caret === start && end > start;
+                if (el.selectionStart !== start || el.selectionEnd !== end) {
+                    el.setSelectionRange(start, end, backward ? 'backward' : 'forward');
+                }
             }
+        }
+
+        /* The browser's focus follows the program's, unless the user took
+         * it to a pane's controls (or the desktop's own buttons); taken:
+         * a window of the program came to the front, which takes it back. */
+        updateFocus(taken) {
+            const el = this.focusTarget();
+            if (!el || document.activeElement === el || !(taken || this.hasKeys())) return;
+            el.focus({ preventScroll: true });
+            if (el.tagName === 'INPUT') this.showText(el);
         }
 
         /* --- what the tests and panes read --------------------------------- */

@@ -302,7 +302,7 @@
             this.banner.hidden = false;
             this.showState();
             /* From the dialog's keys to the stepper's: the keys are refused now. */
-            if (document.activeElement === this.page.keys || document.activeElement === document.body) {
+            if (this.page.hasKeys()) {
                 this.stepButton.focus();
                 this.focusTaken = true;
             }
