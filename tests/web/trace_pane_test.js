@@ -173,6 +173,9 @@ describe('the trace pane', () => {
             await settled(page);
             await page.getByRole('button', { name: 'Pause' }).click();
             await waitForLine(page, 'LB_ADDSTRING, 0, "name ' + n + '")');
+            /* The lines and the count of those dropped are read together only once
+             * every batch has come: the key's release comes in a batch of its own. */
+            await settled(page);
             const first = await wholeLines();
             assert.ok(await dropped() > 0);
             /* Shown, the oldest lines make room for new ones. */
@@ -180,6 +183,7 @@ describe('the trace pane', () => {
             await toDialog(page);
             await add(page, 'last');
             await waitForLine(page, 'LB_ADDSTRING, 0, "last")');
+            await settled(page);
             const lines = await wholeLines();
             const gone = (await dropped()) - before;
             assert.ok(gone > 0);
