@@ -173,8 +173,6 @@ describe('the trace pane', () => {
             await settled(page);
             await page.getByRole('button', { name: 'Pause' }).click();
             await waitForLine(page, 'LB_ADDSTRING, 0, "name ' + n + '")');
-            /* The lines and the count of those dropped are read together only once
-             * every batch has come: the key's release comes in a batch of its own. */
             await settled(page);
             const first = await wholeLines();
             assert.ok(await dropped() > 0);
@@ -183,6 +181,9 @@ describe('the trace pane', () => {
             await toDialog(page);
             await add(page, 'last');
             await waitForLine(page, 'LB_ADDSTRING, 0, "last")');
+            /* Enter's release reaches the program after its press, on a busy machine
+             * in a batch of its own: the lines and the count of those dropped are
+             * read once every key is taken and shown, so that the two agree. */
             await settled(page);
             const lines = await wholeLines();
             const gone = (await dropped()) - before;
