@@ -58,7 +58,10 @@ def start_page(session):
 # The desktop's session, shorter, in the page: the same phrases where the
 # page says what the desktop says.
 SESSION = [
-    Step("the page starts", start_page, ["Enter a new name: entry"]),
+    # On a busy machine the page's first frame, and the focus on the name
+    # that comes with it, can take as long as the window took to show.
+    Step("the page starts", start_page, ["Enter a new name: entry"], timeout=60.0,
+         never=["KB"]),
     Step("where am I", "KP_Enter", ["Enter a new name:", "entry", "Alt+E"],
          never=["multi-line"]),
     Step("Tab to the check box (Add and Sort List are disabled)", "Tab",

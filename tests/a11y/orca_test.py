@@ -153,9 +153,9 @@ class Step:
     """One row: what the user does, the keys, what Orca says then (phrases,
     in order), what it must not say, and phrases that come exactly once."""
 
-    def __init__(self, doing, keys, says, never=(), once=()):
+    def __init__(self, doing, keys, says, never=(), once=(), timeout=20.0):
         self.doing, self.keys, self.says = doing, keys, says
-        self.never, self.once = never, once
+        self.never, self.once, self.timeout = never, once, timeout
 
 
 class OrcaCase(unittest.TestCase):
@@ -182,7 +182,7 @@ class OrcaCase(unittest.TestCase):
                     else:
                         session.key(key)
             try:
-                session.wait_said(step.says, since)
+                session.wait_said(step.says, since, step.timeout)
             finally:
                 end = session.settle()
                 said = session.speech.lines[since:end]
