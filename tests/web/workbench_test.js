@@ -87,23 +87,62 @@ function openWorkbench(context, url) {
     return openPage(context, url, true);
 }
 
-/* Opens a file's tab, finds the text with the editor's search and types over it. */
-async function replace(page, file, find, typed) {
-    await clickTab(page, file);
-    await clickOn(page, '(d) => d.querySelector(".wb-editor .cm-line")', null, 'editor');
-    await page.keyboard.press('Control+f');
-    await page.waitForFunction(() => document.activeElement && document.activeElement.name === 'search');
-    await page.keyboard.press('Control+a');
-    await page.keyboard.type(find);
-    await page.keyboard.press('Enter');
-    await page.keyboard.press('Escape');
-    const selected = await page.evaluate(() => {
+/* The editor's selection, as text. */
+function selectedText(page) {
+    return page.evaluate(() => {
         const view = window.ranquilWorkbench.view;
         const r = view.state.selection.main;
         return view.state.sliceDoc(r.from, r.to);
     });
-    assert.strictEqual(selected, find, 'the search found the text in ' + file);
+}
+
+/* Waits until the file is the text given (but for the indentation the editor
+ * adds after a new line), in the workbench and in the browser's storage. */
+async function waitForKept(page, file, text) {
+    await page.waitForFunction(([f, t]) => {
+        const wb = window.ranquilWorkbench;
+        const kept = JSON.parse(localStorage.getItem('ranquil.workbench.edits') || '{}');
+        const now = wb.files[f];
+        return now.replace(/\s+/g, '') === t.replace(/\s+/g, '') &&
+            (now === wb.original[f] ? !(f in kept) : kept[f] === now);
+    }, [file, text], { timeout: 10000 }).catch(() => {});
+}
+
+/* Opens a file's tab, finds the text with the editor's search and types over it.
+ * Each key goes in once the place it is meant for has the focus: the browser
+ * delivers keys to whatever has it when they arrive, and a loaded machine
+ * lets the page fall behind the keys. */
+async function replace(page, file, find, typed) {
+    await clickTab(page, file);
+    await clickOn(page, '(d) => d.querySelector(".wb-editor .cm-line")', null, 'editor');
+    await page.waitForFunction(() => window.ranquilWorkbench.view.hasFocus);
+    await page.keyboard.press('Control+f');
+    await page.waitForFunction(() => document.activeElement && document.activeElement.name === 'search' &&
+                               window.ranquilWorkbench.view.dom.contains(document.activeElement));
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(find);
+    await page.waitForFunction((t) => document.activeElement.name === 'search' && document.activeElement.value === t,
+                               find);
+    await page.keyboard.press('Enter');
+    /* The match is selected once the search has gone through the document. */
+    await page.waitForFunction((t) => {
+        const view = window.ranquilWorkbench.view;
+        const r = view.state.selection.main;
+        return view.state.sliceDoc(r.from, r.to) === t;
+    }, find, { timeout: 10000 }).catch(() => {});
+    assert.strictEqual(await selectedText(page), find, 'the search found the text in ' + file);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.ranquilWorkbench.view.hasFocus &&
+                               !window.ranquilWorkbench.view.dom.querySelector('.cm-search'));
+    assert.strictEqual(await selectedText(page), find, 'the match is still selected in ' + file);
+    const before = await page.evaluate((f) => window.ranquilWorkbench.files[f], file);
     await page.keyboard.type(typed);
+    /* What was typed is in the file and kept in the browser's storage before anything reads them. */
+    const expected = before.replace(find, typed);
+    await waitForKept(page, file, expected);
+    const now = await page.evaluate((f) => window.ranquilWorkbench.files[f], file);
+    assert.strictEqual(now.replace(/\s+/g, ''), expected.replace(/\s+/g, ''),
+                       'the typed text replaced the match in ' + file);
 }
 
 /* Build and run: resolves with the status line once the build is over. */
@@ -175,8 +214,10 @@ describe('the workbench', () => {
             for (const file of new Set(edits.map((e) => e[0]))) {
                 await clickTab(page, file);
                 await clickButton(page, 'Reset to the original');
+                await waitForKept(page, file, await page.evaluate((f) => window.ranquilWorkbench.original[f], file));
             }
             assert.deepStrictEqual(await page.evaluate(() => window.ranquilWorkbench.changedFiles()), {});
+            assert.deepStrictEqual(await page.evaluate(() => localStorage.getItem('ranquil.workbench.edits')), '{}');
             assert.deepStrictEqual(problems, []);
             await page.close();
         });
