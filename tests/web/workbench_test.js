@@ -243,6 +243,34 @@ describe('the workbench', () => {
         await page.close();
     });
 
+    it('keeps its buttons in one place whatever the file shown, beside the desktop and under it', async () => {
+        const { page } = await openWorkbench(context, served.url);
+        for (const [width, height] of [[1280, 800], [375, 667]]) {
+            await page.setViewportSize({ width, height });
+            const places = new Set();
+            for (const file of ['src/resource_ids.h', 'src/main_dialog.cpp', 'res/ranquil.rc']) {
+                await clickTab(page, file);
+                /* After the editor has measured the file: two frames. */
+                const place = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() =>
+                    requestAnimationFrame(() => {
+                        const b = [...document.querySelectorAll('.wb-tools button')]
+                            .find((e) => e.textContent === 'Build and run');
+                        b.scrollIntoView({ block: 'nearest' });
+                        const r = b.getBoundingClientRect();
+                        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+                        done({ hit: hit === b, at: Math.round(r.top + window.scrollY),
+                               pane: Math.round(document.querySelector('.workbench').getBoundingClientRect().height) });
+                    }))));
+                assert.ok(place.hit, 'Build and run can be clicked with ' + file + ' shown at ' + width + 'x' + height);
+                assert.ok(place.pane <= height, 'the pane is at most the screen\'s height at ' + width + 'x' + height);
+                places.add(place.at);
+            }
+            assert.strictEqual(places.size, 1, 'Build and run stays in one place at ' + width + 'x' + height);
+        }
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await page.close();
+    });
+
     it('shows a compile error at its line, in the compiler\'s words, and keeps the edits across a reload', async () => {
         const { page } = await openWorkbench(context, served.url);
         await replace(page, 'src/about_box.cpp', 'void ShowAboutBox(HWND hDlg)', 'void ShowAboutBox(HWND hDlg) oops');

@@ -27,9 +27,17 @@ const PUT_ASIDE = 'ranquil.workbench.ownEdits';
 const base = new URL('./', import.meta.url);
 
 const STYLE = `
-  /* Below it, the trace pane's button stays in view. */
-  .workbench { display: flex; flex-direction: column; height: 75vh; box-sizing: border-box;
+  /* The pane keeps its height whatever the length of the file shown: the
+   * editor scrolls inside it, and its buttons stay where they are. Beside
+   * the desktop it takes the side's height, with the trace pane's button
+   * in view below it (and shares it with any pane opened there); under the
+   * desktop, on a narrow screen, three quarters of the screen's height. */
+  .workbench { display: flex; flex-direction: column; box-sizing: border-box;
                width: min(60em, 55vw); padding: 6px; gap: 6px; font: 13px system-ui, sans-serif; color: black; }
+  #panes > section.workbench { flex: 1 1 0; height: auto; min-height: 0; }
+  @media (max-width: 640px) {
+    #panes > section.workbench { flex: 0 0 auto; width: auto; height: 75vh; }
+  }
   .wb-tabs { display: flex; flex-wrap: wrap; gap: 2px; }
   .wb-tabs button { border: 1px solid #999; border-bottom: 0; background: #ddd; padding: 3px 8px; }
   .wb-tabs button[aria-selected="true"] { background: white; font-weight: bold; }
