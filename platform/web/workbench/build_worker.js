@@ -6,15 +6,21 @@
  * The compiler's files are kept in the browser's Cache Storage, so that the
  * next visit neither downloads them again nor needs the network.
  *
- * Messages in:  { type: 'load' }
- *               { type: 'build', id, files: { path: text } }
+ * Where the browser lacks JavaScript Promise Integration (the page says so:
+ * asyncify), the linked program goes through binaryen's asyncify pass, so
+ * that it can wait for input all the same (asyncify.js is the host's half).
+ * Binaryen (npm's, as WebAssembly) is fetched only then.
+ *
+ * Messages in:  { type: 'load', asyncify }
+ *               { type: 'build', id, files: { path: text }, asyncify }
  * Messages out: { type: 'progress', done, total }   bytes of the download
  *               { type: 'loaded' } / { type: 'failed', message }
- *               { type: 'built', id, wasm, diagnostics, log, compiled, ms }
+ *               { type: 'built', id, wasm, diagnostics, log, compiled, ms, asyncifyMs }
  */
 import * as toolchain from './toolchain.mjs';
 import { diagnosticsOf } from './diagnostics.js';
 import { compileResources } from './rc.js';
+import { SUSPENDING } from './host_calls.js';
 
 const CACHE = 'ranquil-workbench-1';
 const base = new URL('./', self.location.href);
@@ -44,6 +50,7 @@ async function cachedFetch(input, init) {
 self.fetch = cachedFetch;
 
 let clang = null;
+let binaryen = null; /* a promise of the module, once asked for */
 let sources = null; /* the shipped files: { program, headers } */
 let prebuilt = null; /* path -> bytes */
 const compiled = new Map(); /* path -> { text, object }: the reader's last compile of each file */
@@ -54,7 +61,36 @@ async function bytesOf(path) {
     return new Uint8Array(await response.arrayBuffer());
 }
 
-async function load() {
+/* Binaryen, fetched and started once (about 15 MB, 3 MB compressed). */
+function loadBinaryen() {
+    if (!binaryen) binaryen = import('./binaryen.js').then((m) => m.default);
+    return binaryen;
+}
+
+/*
+ * The program, through binaryen's asyncify pass: every function that can
+ * reach one of the layer's waiting imports (page_wait, stepper_stop), or an
+ * indirect call, learns to unwind and rewind. The names stay, for a crash's
+ * report; no optimisation after the pass, which would take several times
+ * as long as the pass itself.
+ */
+async function asyncified(wasm) {
+    const b = await loadBinaryen();
+    const module = b.readBinary(wasm); /* with the features that the linker wrote down */
+    try {
+        b.setOptimizeLevel(0);
+        b.setShrinkLevel(0);
+        b.setDebugInfo(true);
+        b.setPassArgument('asyncify-imports', SUSPENDING.map((name) => 'env.' + name).join(','));
+        module.runPasses(['asyncify']);
+        return module.emitBinary();
+    } finally {
+        module.dispose();
+    }
+}
+
+async function load(asyncify) {
+    if (asyncify) loadBinaryen().catch(() => { binaryen = null; }); /* beside the compiler; a failure shows at the build */
     if (clang) return;
     const bytes = bytesOf;
     const [module, sourceText, ...objects] = await Promise.all([
@@ -91,7 +127,7 @@ async function run(args, tree, log) {
     }
 }
 
-async function build(files) {
+async function build(files, asyncify) {
     const started = performance.now();
     const tree = {};
     for (const [path, text] of Object.entries(sources.headers)) toolchain.putFile(tree, path, text);
@@ -168,9 +204,15 @@ async function build(files) {
                                  tree, log);
         if (linked.ok) wasm = toolchain.getFile(linked.files, 'ranquil.wasm');
     }
+    let asyncifyMs = null;
+    if (wasm && asyncify) {
+        const passed = performance.now();
+        wasm = await asyncified(wasm);
+        asyncifyMs = performance.now() - passed;
+    }
     const text = log.join('');
     return { wasm, log: text, diagnostics: diagnosticsOf(text), compiled: compiledNow,
-             ms: performance.now() - started };
+             ms: performance.now() - started, asyncifyMs };
 }
 
 function tree_text(tree, path) {
@@ -182,11 +224,11 @@ self.onmessage = async (e) => {
     const m = e.data;
     try {
         if (m.type === 'load') {
-            await load();
+            await load(m.asyncify);
             self.postMessage({ type: 'loaded' });
         } else if (m.type === 'build') {
-            await load();
-            const result = await build(m.files);
+            await load(m.asyncify);
+            const result = await build(m.files, m.asyncify);
             self.postMessage(Object.assign({ type: 'built', id: m.id }, result),
                              result.wasm ? [result.wasm.buffer] : []);
         }

@@ -2,7 +2,9 @@
  * Bundles the workbench's scripts (the page's, the build's worker, the program's worker) with esbuild (npm, pinned):
  *   node bundle.mjs SOURCE_DIR OUT_DIR
  * The compiler (clang/bundle.js) stays a file of its own, loaded by the
- * worker when the reader first opens the editor.
+ * worker when the reader first opens the editor; so does binaryen
+ * (binaryen.js), loaded only in a browser without JavaScript Promise
+ * Integration.
  */
 import * as esbuild from 'esbuild';
 import path from 'node:path';
@@ -14,7 +16,12 @@ await esbuild.build(Object.assign({}, common, {
 }));
 await esbuild.build(Object.assign({}, common, {
     entryPoints: [path.join(sourceDir, 'build_worker.js')], outfile: path.join(outDir, 'build_worker.js'),
-    external: ['./clang/bundle.js'],
+    external: ['./clang/bundle.js', './binaryen.js'],
+}));
+/* npm's binaryen, with its WebAssembly inside; what it imports only under Node.js stays out. */
+await esbuild.build(Object.assign({}, common, {
+    stdin: { contents: "export { default } from 'binaryen';", resolveDir: process.cwd() },
+    outfile: path.join(outDir, 'binaryen.js'), external: ['node:*'],
 }));
 await esbuild.build(Object.assign({}, common, {
     entryPoints: [path.join(sourceDir, 'program_worker.js')], outfile: path.join(outDir, 'program_worker.js'),

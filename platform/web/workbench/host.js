@@ -7,10 +7,13 @@
  *
  * The program's modal loops wait inside the layer (page_wait): JavaScript
  * Promise Integration suspends the program there while the page waits for
- * input, so the program needs no transformation.
+ * input, so the program needs no transformation. Where the browser lacks
+ * it, the build has put binaryen's asyncify pass over the program, and the
+ * same calls wait through asyncify.js instead; the module says which.
  */
 import { WASI, File, OpenFile, ConsoleStdout, WASIProcExit } from '@bjorn3/browser_wasi_shim';
 import { makeCalls, SUSPENDING } from './host_calls.js';
+import { Asyncify, isAsyncified } from './asyncify.js';
 
 export const HAS_JSPI = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
 
@@ -64,13 +67,16 @@ export function makeRuntime(getInstance) {
  * told, through onCrash).
  */
 export async function runProgram(wasmModule, page, options = {}) {
-    if (!HAS_JSPI) throw new Error('This browser cannot suspend WebAssembly (JavaScript Promise Integration).');
+    const asyncify = isAsyncified(wasmModule) ? new Asyncify() : null;
+    if (!asyncify && !HAS_JSPI) throw new Error('This browser cannot suspend WebAssembly (JavaScript Promise Integration).');
     let instance = null;
     const rt = makeRuntime(() => instance);
     /* Module: what the calls and the trace pane know the program by. */
     const Module = { page };
     const calls = makeCalls(Module, rt);
-    for (const name of SUSPENDING) calls[name] = new WebAssembly.Suspending(calls[name]);
+    for (const name of SUSPENDING) {
+        calls[name] = asyncify ? asyncify.wrap(calls[name]) : new WebAssembly.Suspending(calls[name]);
+    }
 
     const wasi = new WASI(['ranquil'], ['LANG=' + localeName()], [
         new OpenFile(new File([])),
@@ -83,7 +89,13 @@ export async function runProgram(wasmModule, page, options = {}) {
     }
     if (options.onModule) options.onModule(Module);
     wasi.inst = instance;
-    const start = WebAssembly.promising(instance.exports._start);
+    let start;
+    if (asyncify) {
+        asyncify.start(instance);
+        start = () => asyncify.run(instance.exports._start);
+    } else {
+        start = WebAssembly.promising(instance.exports._start);
+    }
     try {
         await start();
         return 0;

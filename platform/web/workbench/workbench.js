@@ -300,7 +300,7 @@ class Workbench {
             this.say('The compiler could not be loaded: ' + e.message);
             this.loaded = null;
         });
-        this.worker.postMessage({ type: 'load' });
+        this.worker.postMessage({ type: 'load', asyncify: !HAS_JSPI });
         return this.loaded;
     }
 
@@ -309,15 +309,11 @@ class Workbench {
         const id = ++this.buildId;
         return new Promise((resolve) => {
             this.pending.set(id, resolve);
-            this.worker.postMessage({ type: 'build', id, files: Object.assign({}, this.files) });
+            this.worker.postMessage({ type: 'build', id, files: Object.assign({}, this.files), asyncify: !HAS_JSPI });
         });
     }
 
     async buildAndRun() {
-        if (!HAS_JSPI) {
-            this.say('This browser cannot run the program built here: it lacks JavaScript Promise Integration.');
-            return;
-        }
         this.buildButton.disabled = true;
         const pressed = performance.now();
         this.say('Building…');
@@ -333,7 +329,11 @@ class Workbench {
             }
             const module = await WebAssembly.compile(result.wasm);
             const built = performance.now();
-            this.say('Built in ' + ((built - pressed) / 1000).toFixed(1) + ' s' +
+            /* Without JavaScript Promise Integration the build takes a step more, which the reader is told of. */
+            const waits = result.asyncifyMs === null ? ''
+                : ' (' + (result.asyncifyMs / 1000).toFixed(1) + ' s of it to let the program wait without ' +
+                  'JavaScript Promise Integration, which this browser lacks)';
+            this.say('Built in ' + ((built - pressed) / 1000).toFixed(1) + ' s' + waits +
                      (result.diagnostics.length ? ', with ' + this.countOf(result.diagnostics) : '') +
                      '; the program runs.');
             this.run(module, pressed, result);
@@ -355,7 +355,7 @@ class Workbench {
 
     run(module, pressed, result) {
         /* From the press of Build to the changed program's first frame (tests/web/measure). */
-        const timing = { compiled: result.compiled, buildMs: result.ms, frameMs: null };
+        const timing = { compiled: result.compiled, buildMs: result.ms, asyncifyMs: result.asyncifyMs, frameMs: null };
         this.timings.builds.push(timing);
         this.page.timings.firstPaint = null;
         const hook = () => {
