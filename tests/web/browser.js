@@ -111,6 +111,8 @@ class FirefoxPage {
         };
     }
     goto(url) { return this.raw.goto(url); }
+    /* A script run in each document of the page before its own. */
+    addInitScript(fn) { return this.raw.evaluateOnNewDocument(fn); }
     evaluate(fn, arg) { return this.raw.evaluate(fn, arg); }
     waitForFunction(fn, arg, options = {}) {
         const o = { timeout: options.timeout === undefined ? 30000 : options.timeout };

@@ -69,11 +69,18 @@ function textOf(page, selector) {
     return page.evaluate((s) => document.querySelector(s).textContent, selector);
 }
 
-/* A page with the program running, and the workbench opened from it. */
-async function openPage(context, url, clear) {
+/* A page with the program running, and the workbench opened from it;
+ * withoutJspi: as in a browser that lacks JavaScript Promise Integration. */
+async function openPage(context, url, clear, withoutJspi) {
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (err) => problems.push(String(err)));
+    if (withoutJspi) {
+        await page.addInitScript(() => {
+            delete WebAssembly.Suspending;
+            delete WebAssembly.promising;
+        });
+    }
     await page.goto(url);
     if (clear) await page.evaluate(() => localStorage.clear());
     await page.waitForFunction(() => window.ranquil && window.ranquil.state().waiting);
@@ -83,8 +90,8 @@ async function openPage(context, url, clear) {
 }
 
 /* A new page with the workbench open, and no edits kept from before. */
-function openWorkbench(context, url) {
-    return openPage(context, url, true);
+function openWorkbench(context, url, withoutJspi) {
+    return openPage(context, url, true, withoutJspi);
 }
 
 /* The editor's selection, as text. */
@@ -328,6 +335,58 @@ describe('the workbench', () => {
         await clickButton(page, 'Reset to the original');
         assert.match(await buildAndRun(page), /the program runs\.$/);
         await waitForProgram(page);
+        await page.close();
+    });
+
+    /* As in a browser without JavaScript Promise Integration: the page loses it before it starts,
+     * so the build puts the asyncify pass over the program, and the program waits through it. */
+    const WITHOUT_JSPI = /without JavaScript Promise Integration, which this browser lacks\); the program runs\.$/;
+
+    it('builds and runs the program without JavaScript Promise Integration: the shipped one with its trace, ' +
+       'and an edit', async () => {
+        const { page, problems } = await openWorkbench(context, served.url, true);
+        assert.strictEqual(await page.evaluate(() => typeof WebAssembly.Suspending), 'undefined');
+        await clickButton(page, 'Show the trace');
+        let status = await buildAndRun(page);
+        assert.match(status, WITHOUT_JSPI, status);
+        await waitForProgram(page);
+        const shipped = await runFile(page, path.join(ROOT, 'tests', 'scenarios', 'delete.scn'), 'delete.scn');
+        assert.strictEqual(shipped.code, 0, shipped.output.join('\n'));
+        /* The built program's calls in the trace pane, the question's among them. */
+        await page.waitForFunction(() => /MessageBoxA\(/.test(document.querySelector('.trace-lines').textContent));
+
+        for (const [file, find, typed] of EDITS.question) await replace(page, file, find, typed);
+        status = await buildAndRun(page);
+        assert.match(status, WITHOUT_JSPI, status);
+        await waitForProgram(page);
+        const edited = await runFile(page, path.join(HERE, 'question.scn'), 'question.scn');
+        assert.strictEqual(edited.code, 0, edited.output.join('\n'));
+        assert.deepStrictEqual(problems, []);
+        await page.close();
+    });
+
+    it('without JavaScript Promise Integration, says where a program crashed, and Stop ends one that ' +
+       'never ends', async () => {
+        const { page } = await openWorkbench(context, served.url, true);
+        await replace(page, 'src/main_dialog.cpp', 'ShowAboutBox(hDlg);', '*(char *)GetDlgItem(hDlg, 999) = 0;');
+        assert.match(await buildAndRun(page), WITHOUT_JSPI);
+        await waitForProgram(page);
+        await new Runner(page, () => {}).step(tokenize('menu "&Menu" "&About..."'));
+        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
+        const said = await textOf(page, '#ended p');
+        assert.match(said, /crashed/);
+        assert.match(said, /MainDlgProc/);
+
+        await clickButton(page, 'Reset to the original');
+        await replace(page, 'src/main_dialog.cpp', 'case IDC_ADD:', 'case IDC_ADD:\nwhile (IsWindow(hDlg)) {}');
+        assert.match(await buildAndRun(page), WITHOUT_JSPI);
+        await waitForProgram(page);
+        await page.keyboard.type('x');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => !window.ranquil.state().waiting);
+        await clickButton(page, 'Stop');
+        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
+        assert.match(await textOf(page, '#ended p'), /stopped by the reader/);
         await page.close();
     });
 
