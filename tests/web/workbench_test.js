@@ -4,7 +4,9 @@
  * the page by the in-browser compiler and run there; the same files built natively; the same scenario
  * files passed by both. Then what a reader can get wrong: a compile error
  * (at its line, in the compiler's words), a program that crashes, and
- * links with edits (shown, never run unasked; a broken one refused).
+ * links with edits (shown, never run unasked; a broken one refused). And
+ * the build and run in a browser without JavaScript Promise Integration
+ * (taken from the page before it starts).
  *
  *   node --test tests/web/workbench_test.js
  *     (the page from build/page or $RANQUIL_WEB_DIR; the native layer from
@@ -170,6 +172,36 @@ function changedTabs(page) {
         .filter((t) => /, changed$/.test(t.getAttribute('aria-label'))).map((t) => t.textContent));
 }
 
+/* A null pointer written in the About command: built (the status as given), run, and crashed;
+ * the page says so, and in which function. */
+async function crashInAbout(page, status) {
+    await replace(page, 'src/main_dialog.cpp', 'ShowAboutBox(hDlg);', '*(char *)GetDlgItem(hDlg, 999) = 0; /* no such control */');
+    assert.match(await buildAndRun(page), status);
+    await waitForProgram(page);
+    await new Runner(page, () => {}).step(tokenize('menu "&Menu" "&About..."'));
+    await page.waitForFunction(() => !document.querySelector('#ended').hidden);
+    const said = await textOf(page, '#ended p');
+    assert.match(said, /crashed/);
+    assert.match(said, /MainDlgProc/);
+}
+
+/* A loop without end in the Add command: built (the status as given), run, and set looping. */
+async function loopInAdd(page, status) {
+    await replace(page, 'src/main_dialog.cpp', 'case IDC_ADD:', 'case IDC_ADD:\nwhile (IsWindow(hDlg)) {} /* forever */');
+    assert.match(await buildAndRun(page), status);
+    await waitForProgram(page);
+    await page.keyboard.type('x');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !window.ranquil.state().waiting);
+}
+
+/* Stop ends the program, and the page says so. */
+async function stop(page) {
+    await clickButton(page, 'Stop');
+    await page.waitForFunction(() => !document.querySelector('#ended').hidden);
+    assert.match(await textOf(page, '#ended p'), /stopped by the reader/);
+}
+
 /* The workbench's files, written out as a tree of src/ and res/ (the icon beside the script). */
 async function writeTree(page, dir) {
     const files = await page.evaluate(() => window.ranquilWorkbench.files);
@@ -302,14 +334,7 @@ describe('the workbench', () => {
 
     it('says where a program crashed, and the page goes on: the next build runs', async () => {
         const { page } = await openWorkbench(context, served.url);
-        await replace(page, 'src/main_dialog.cpp', 'ShowAboutBox(hDlg);', '*(char *)GetDlgItem(hDlg, 999) = 0; /* no such control */');
-        assert.match(await buildAndRun(page), /the program runs\.$/);
-        await waitForProgram(page);
-        await new Runner(page, () => {}).step(tokenize('menu "&Menu" "&About..."'));
-        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
-        const said = await textOf(page, '#ended p');
-        assert.match(said, /crashed/);
-        assert.match(said, /MainDlgProc/);
+        await crashInAbout(page, /the program runs\.$/);
         await clickButton(page, 'Reset to the original');
         assert.match(await buildAndRun(page), /the program runs\.$/);
         await waitForProgram(page);
@@ -318,20 +343,13 @@ describe('the workbench', () => {
 
     it('stops a program that never ends, and the page answers meanwhile', async () => {
         const { page } = await openWorkbench(context, served.url);
-        await replace(page, 'src/main_dialog.cpp', 'case IDC_ADD:', 'case IDC_ADD:\nwhile (IsWindow(hDlg)) {} /* forever */');
-        assert.match(await buildAndRun(page), /the program runs\.$/);
-        await waitForProgram(page);
-        await page.keyboard.type('x');
-        await page.keyboard.press('Enter');
-        await page.waitForFunction(() => !window.ranquil.state().waiting);
+        await loopInAdd(page, /the program runs\.$/);
         /* The page's thread is free: the editor takes keys while the program loops. */
         await clickOn(page, '(d) => d.querySelector(".wb-editor .cm-line")', null, 'editor');
         await page.keyboard.press('Control+End');
         await page.keyboard.type('\n// still here');
         assert.match(await page.evaluate(() => window.ranquilWorkbench.files['src/main_dialog.cpp']), /still here$/);
-        await clickButton(page, 'Stop');
-        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
-        assert.match(await textOf(page, '#ended p'), /stopped by the reader/);
+        await stop(page);
         await clickButton(page, 'Reset to the original');
         assert.match(await buildAndRun(page), /the program runs\.$/);
         await waitForProgram(page);
@@ -368,25 +386,10 @@ describe('the workbench', () => {
     it('without JavaScript Promise Integration, says where a program crashed, and Stop ends one that ' +
        'never ends', async () => {
         const { page } = await openWorkbench(context, served.url, true);
-        await replace(page, 'src/main_dialog.cpp', 'ShowAboutBox(hDlg);', '*(char *)GetDlgItem(hDlg, 999) = 0;');
-        assert.match(await buildAndRun(page), WITHOUT_JSPI);
-        await waitForProgram(page);
-        await new Runner(page, () => {}).step(tokenize('menu "&Menu" "&About..."'));
-        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
-        const said = await textOf(page, '#ended p');
-        assert.match(said, /crashed/);
-        assert.match(said, /MainDlgProc/);
-
+        await crashInAbout(page, WITHOUT_JSPI);
         await clickButton(page, 'Reset to the original');
-        await replace(page, 'src/main_dialog.cpp', 'case IDC_ADD:', 'case IDC_ADD:\nwhile (IsWindow(hDlg)) {}');
-        assert.match(await buildAndRun(page), WITHOUT_JSPI);
-        await waitForProgram(page);
-        await page.keyboard.type('x');
-        await page.keyboard.press('Enter');
-        await page.waitForFunction(() => !window.ranquil.state().waiting);
-        await clickButton(page, 'Stop');
-        await page.waitForFunction(() => !document.querySelector('#ended').hidden);
-        assert.match(await textOf(page, '#ended p'), /stopped by the reader/);
+        await loopInAdd(page, WITHOUT_JSPI);
+        await stop(page);
         await page.close();
     });
 

@@ -21,6 +21,7 @@ import * as toolchain from './toolchain.mjs';
 import { diagnosticsOf } from './diagnostics.js';
 import { compileResources } from './rc.js';
 import { SUSPENDING } from './host_calls.js';
+import { asyncifyPass } from './asyncify_pass.mjs';
 
 const CACHE = 'ranquil-workbench-1';
 const base = new URL('./', self.location.href);
@@ -67,26 +68,9 @@ function loadBinaryen() {
     return binaryen;
 }
 
-/*
- * The program, through binaryen's asyncify pass: every function that can
- * reach one of the layer's waiting imports (page_wait, stepper_stop), or an
- * indirect call, learns to unwind and rewind. The names stay, for a crash's
- * report; no optimisation after the pass, which would take several times
- * as long as the pass itself.
- */
+/* The program, through binaryen's asyncify pass, around the layer's waiting calls. */
 async function asyncified(wasm) {
-    const b = await loadBinaryen();
-    const module = b.readBinary(wasm); /* with the features that the linker wrote down */
-    try {
-        b.setOptimizeLevel(0);
-        b.setShrinkLevel(0);
-        b.setDebugInfo(true);
-        b.setPassArgument('asyncify-imports', SUSPENDING.map((name) => 'env.' + name).join(','));
-        module.runPasses(['asyncify']);
-        return module.emitBinary();
-    } finally {
-        module.dispose();
-    }
+    return asyncifyPass(await loadBinaryen(), wasm, SUSPENDING);
 }
 
 async function load(asyncify) {
