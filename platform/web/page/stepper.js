@@ -74,11 +74,7 @@
       .stepper-held[hidden] { display: none; }
       .stepper-held.refused { background: rgb(255, 220, 200); }`;
 
-    function element(tag, props, children) {
-        const el = Object.assign(document.createElement(tag), props || {});
-        if (children) el.append(...children);
-        return el;
-    }
+    const { element, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
 
     function where(point) {
         return point.file ? point.file + ', line ' + point.line : 'a place the trace does not know';
@@ -88,7 +84,7 @@
         constructor(page) {
             this.page = page;
             this.module = null;
-            const saved = this.load();
+            const saved = loadSettings(STORE);
             this.open = saved.open === true;
             this.file = typeof saved.file === 'string' ? saved.file : 'src/main_dialog.cpp';
             this.breakpoints = new Set(Array.isArray(saved.breakpoints) ? saved.breakpoints : []);
@@ -162,21 +158,8 @@
             this.code.addEventListener('keydown', (e) => this.key(e));
         }
 
-        load() {
-            try {
-                return JSON.parse(localStorage.getItem(STORE)) || {};
-            } catch (e) {
-                return {};
-            }
-        }
-
         save() {
-            try {
-                localStorage.setItem(STORE, JSON.stringify({ open: this.open, file: this.file,
-                                                             breakpoints: [...this.breakpoints] }));
-            } catch (e) {
-                /* storage refused: the choices last this page */
-            }
+            saveSettings(STORE, { open: this.open, file: this.file, breakpoints: [...this.breakpoints] });
         }
 
         /* --- what the program calls (stepper.cpp) -------------------------- */

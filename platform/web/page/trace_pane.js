@@ -39,11 +39,7 @@
       .trace-lines:focus { outline: 2px solid rgb(10, 36, 106); }
       .trace-pending { background: rgb(255, 200, 90); }`;
 
-    function element(tag, props, children) {
-        const el = Object.assign(document.createElement(tag), props || {});
-        if (children) el.append(...children);
-        return el;
-    }
+    const { element, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
 
     /* Where the line after the first n lines of text starts. */
     function afterLines(text, n) {
@@ -64,7 +60,7 @@
             this.page = page;
             this.module = null;   /* the running program, while it runs */
             this.filters = ['program', 'all'];
-            const saved = this.load();
+            const saved = loadSettings(STORE);
             this.open = saved.open === true;
             this.filter = typeof saved.filter === 'string' ? saved.filter : 'program';
             this.paused = false;
@@ -133,20 +129,8 @@
             this.select.value = this.filter;
         }
 
-        load() {
-            try {
-                return JSON.parse(localStorage.getItem(STORE)) || {};
-            } catch (e) {
-                return {};
-            }
-        }
-
         save() {
-            try {
-                localStorage.setItem(STORE, JSON.stringify({ open: this.open, filter: this.filter }));
-            } catch (e) {
-                /* storage refused (a private window): the choice lasts this page */
-            }
+            saveSettings(STORE, { open: this.open, filter: this.filter });
         }
 
         /* --- what the program calls (trace_pane.cpp) ----------------------- */
