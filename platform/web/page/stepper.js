@@ -346,6 +346,11 @@
             row.classList.add('cursor');
             row.setAttribute('aria-selected', 'true');
             this.code.setAttribute('aria-activedescendant', row.id);
+            this.scrollTo(row);
+        }
+
+        /* A line out of view comes into it, a third of the way down. */
+        scrollTo(row) {
             const top = row.offsetTop - this.code.offsetTop;
             if (top < this.code.scrollTop || top + row.offsetHeight > this.code.scrollTop + this.code.clientHeight) {
                 this.code.scrollTop = Math.max(0, top - this.code.clientHeight / 3);
@@ -450,13 +455,7 @@
                                  (current ? (this.held() ? ', the program is held here' : ', current call') : '') +
                                  ': ' + (text || 'blank'));
             });
-            if (here && this.held() && this.rows[here - 1]) {
-                const row = this.rows[here - 1];
-                const top = row.offsetTop - this.code.offsetTop;
-                if (top < this.code.scrollTop || top + row.offsetHeight > this.code.scrollTop + this.code.clientHeight) {
-                    this.code.scrollTop = Math.max(0, top - this.code.clientHeight / 3);
-                }
-            }
+            if (here && this.held() && this.rows[here - 1]) this.scrollTo(this.rows[here - 1]);
         }
 
         showState() {

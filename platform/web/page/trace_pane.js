@@ -64,12 +64,7 @@
             this.open = saved.open === true;
             this.filter = typeof saved.filter === 'string' ? saved.filter : 'program';
             this.paused = false;
-            this.incoming = [];   /* batches taken from the program, not yet shown */
-            this.incomingCount = 0;
-            this.chunks = [];     /* the batches shown: a block each, with its line count */
-            this.shown = 0;
-            this.dropped = 0;
-            this.heldCount = 0;
+            this.forgetLines();
             this.frame = 0;
             this.build();
             page.tracePane = this;
@@ -208,14 +203,19 @@
 
         clearLines() {
             this.call('clear');
-            this.incoming = [];
+            this.forgetLines();
+            this.text.replaceChildren();
+            this.schedule();
+        }
+
+        /* No lines yet: none come, none shown, none dropped. */
+        forgetLines() {
+            this.incoming = [];   /* batches taken from the program, not yet shown */
             this.incomingCount = 0;
-            this.chunks = [];
+            this.chunks = [];     /* the batches shown: a block each, with its line count */
             this.shown = 0;
             this.dropped = 0;
             this.heldCount = 0;
-            this.text.replaceChildren();
-            this.schedule();
         }
 
         showOpen() {
