@@ -112,6 +112,15 @@
             return el;
         },
 
+        /* A pane, its section (element) with its button (toggle) and the rest
+         * (body), open or closed; the button says what a press does. */
+        showPaneOpen(pane, open, what) {
+            pane.element.classList.toggle('open', open);
+            pane.body.hidden = !open;
+            pane.toggle.textContent = (open ? 'Hide the ' : 'Show the ') + what;
+            pane.toggle.setAttribute('aria-expanded', String(open));
+        },
+
         /* The settings kept under key; none ({}) where there are none, or no storage. */
         loadSettings(key) {
             try {

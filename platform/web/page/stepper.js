@@ -74,7 +74,7 @@
       .stepper-held[hidden] { display: none; }
       .stepper-held.refused { background: rgb(255, 220, 200); }`;
 
-    const { element, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
+    const { element, showPaneOpen, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
 
     function where(point) {
         return point.file ? point.file + ', line ' + point.line : 'a place the trace does not know';
@@ -384,10 +384,7 @@
         /* --- showing --------------------------------------------------------- */
 
         showOpen() {
-            this.element.classList.toggle('open', this.open);
-            this.body.hidden = !this.open;
-            this.toggle.textContent = this.open ? 'Hide the source' : 'Show the source';
-            this.toggle.setAttribute('aria-expanded', String(this.open));
+            showPaneOpen(this, this.open, 'source');
             this.showState();
         }
 

@@ -39,7 +39,7 @@
       .trace-lines:focus { outline: 2px solid rgb(10, 36, 106); }
       .trace-pending { background: rgb(255, 200, 90); }`;
 
-    const { element, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
+    const { element, showPaneOpen, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
 
     /* Where the line after the first n lines of text starts. */
     function afterLines(text, n) {
@@ -219,10 +219,7 @@
         }
 
         showOpen() {
-            this.element.classList.toggle('open', this.open);
-            this.body.hidden = !this.open;
-            this.toggle.textContent = this.open ? 'Hide the trace' : 'Show the trace';
-            this.toggle.setAttribute('aria-expanded', String(this.open));
+            showPaneOpen(this, this.open, 'trace');
             this.schedule();
         }
 
