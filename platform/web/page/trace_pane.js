@@ -208,7 +208,7 @@
             this.schedule();
         }
 
-        /* No lines yet: none come, none shown, none dropped. */
+        /* No lines: none waiting to be shown, none shown, none dropped. */
         forgetLines() {
             this.incoming = [];   /* batches taken from the program, not yet shown */
             this.incomingCount = 0;
