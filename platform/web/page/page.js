@@ -295,15 +295,20 @@
         /* The program could not start, or stopped short: say so, plainly. */
         failed(reason) {
             this.loaded();
+            const local = location.protocol === 'file:';
+            this.endRun(local
+                ? 'The program cannot start from a file opened in the browser: serve the folder (bash scripts/web.sh serves it) and open its address.'
+                : 'The program could not start or stopped short: ' + reason);
+        }
+
+        /* The program runs no more: its input and its windows go, and the page says why. */
+        endRun(message) {
             this.running = false;
             this.queue = [];
             this.waiter = null;
             for (const w of this.windows.values()) w.element.remove();
             this.windows.clear();
-            const local = location.protocol === 'file:';
-            this.endedBox.querySelector('p').textContent = local
-                ? 'The program cannot start from a file opened in the browser: serve the folder (bash scripts/web.sh serves it) and open its address.'
-                : 'The program could not start or stopped short: ' + reason;
+            this.endedBox.querySelector('p').textContent = message;
             this.endedBox.hidden = false;
         }
 
@@ -526,16 +531,10 @@
         }
 
         ended(code) {
-            this.running = false;
             this.exitCode = code;
-            this.queue = [];
-            this.waiter = null;
-            for (const w of this.windows.values()) w.element.remove();
-            this.windows.clear();
             this.descriptions.clear();
             this.layoutData = { active: 0, windows: [] };
-            this.endedBox.querySelector('p').replaceChildren('The program has ended, with exit code ' + code + '.');
-            this.endedBox.hidden = false;
+            this.endRun('The program has ended, with exit code ' + code + '.');
             this.endedBox.querySelector('button').focus();
         }
 
