@@ -189,8 +189,9 @@ async function launch(options = {}) {
     return browserName(options.browser) === 'firefox' ? launchFirefox() : launchChromium();
 }
 
-/* The web build's page (its folder, build/page), served on a free port of the loopback interface. */
-async function servePage(dir) {
+/* The web build's page (its folder, build/page), served on a free port of the loopback interface;
+ * log(name, ...) hears of each file sent (serve.js). */
+async function servePage(dir, log = null) {
     const pageDir = dir || process.env.RANQUIL_WEB_DIR || path.join(ROOT, 'build', 'page');
     for (const name of ['index.html', 'ranquil.js', 'ranquil.wasm']) {
         if (!fs.existsSync(path.join(pageDir, name))) {
@@ -198,7 +199,7 @@ async function servePage(dir) {
                             ' is missing (cmake --preset web && cmake --build --preset web)');
         }
     }
-    const server = await serve(pageDir);
+    const server = await serve(pageDir, 0, log);
     return { server: server, url: 'http://127.0.0.1:' + server.address().port + '/' };
 }
 

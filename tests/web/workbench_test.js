@@ -216,10 +216,11 @@ describe('the workbench', () => {
     let served;
     let browser;
     let context;
+    const sent = []; /* the names of the files that the server sent */
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ranquil-workbench-'));
 
     before(async () => {
-        served = await servePage();
+        served = await servePage(null, (name) => sent.push(name));
         browser = await launch();
         /* One profile for all: the compiler is fetched once and kept (Cache Storage). */
         context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -268,6 +269,8 @@ describe('the workbench', () => {
         assert.match(status, /the program runs\.$/);
         assert.deepStrictEqual(await page.evaluate(() => window.ranquilWorkbench.timings.builds[0].compiled), [],
                                'nothing was compiled: the shipped objects were linked');
+        assert.ok(sent.includes('workbench/clang/bundle.js') && !sent.includes('workbench/binaryen.js'),
+                  'with JavaScript Promise Integration, binaryen is not fetched');
         for (const name of ['start.scn', 'menu_keys.scn', 'sort_orders.scn', 'delete.scn', 'quit_escape.scn']) {
             if (name !== 'start.scn') {
                 /* Built again (from the shipped objects), and started afresh for the next file. */
@@ -367,6 +370,7 @@ describe('the workbench', () => {
         await clickButton(page, 'Show the trace');
         let status = await buildAndRun(page);
         assert.match(status, WITHOUT_JSPI, status);
+        assert.ok(sent.includes('workbench/binaryen.js'), 'binaryen was fetched');
         await waitForProgram(page);
         const shipped = await runFile(page, path.join(ROOT, 'tests', 'scenarios', 'delete.scn'), 'delete.scn');
         assert.strictEqual(shipped.code, 0, shipped.output.join('\n'));
