@@ -62,7 +62,7 @@ async function bytesOf(path) {
     return new Uint8Array(await response.arrayBuffer());
 }
 
-/* Binaryen, fetched and started once (about 15 MB, 3 MB compressed). */
+/* Binaryen, fetched and started once (about 15 MB, 2.6 MB compressed). */
 function loadBinaryen() {
     if (!binaryen) binaryen = import('./binaryen.js').then((m) => m.default);
     return binaryen;
