@@ -3,8 +3,8 @@
  * ($RANQUIL_BROWSER): after a first visit its service worker keeps the
  * page's files (and nothing else), the page loads and runs with the server
  * gone, and a new build on the server replaces the kept one at the next
- * visit online, never mixed with it. And the build's compressed copies:
- * each unpacks to its file.
+ * visit online, never mixed with it. And the workbench's compressed
+ * copies, the compiler's among them: each unpacks to its file.
  *
  *   node --test tests/web/offline_test.js   (the page from build/page or $RANQUIL_WEB_DIR)
  */
@@ -129,8 +129,9 @@ describe('the page offline', () => {
     });
 });
 
-describe('the page\'s compressed copies', () => {
-    it('has NAME.gz beside each file served, the compiler\'s among them, each unpacking to its file', () => {
+/* The page's own files have theirs checked with the page (page_test.js). */
+describe('the workbench\'s compressed copies', () => {
+    it('has NAME.gz beside each file of the workbench, the compiler\'s among them, each unpacking to its file', () => {
         const files = [];
         const walk = (d) => {
             for (const e of fs.readdirSync(d, { withFileTypes: true })) {
@@ -139,7 +140,7 @@ describe('the page\'s compressed copies', () => {
                 else if (!e.name.endsWith('.gz')) files.push(p);
             }
         };
-        walk(PAGE);
+        walk(path.join(PAGE, 'workbench'));
         assert.ok(files.some((f) => f.endsWith(path.join('clang', 'llvm.core.wasm'))), 'the compiler is in the page');
         for (const file of files) {
             const packed = file + '.gz';

@@ -6,8 +6,8 @@
  * each, in three groups, each kept in a cache named by its files' contents:
  *   page       index.html, its scripts, the program, the font: stored when
  *              this worker installs
- *   workbench  the editor, its workers, the prebuilt layer: stored as the
- *              workbench loads them
+ *   workbench  the editor, its workers, the prebuilt layer: stored when the
+ *              workbench is first opened
  *   compiler   clang and wasm-ld (about 100 MB): stored as they load, and
  *              kept across new builds of the page while they stay the same
  * A cache holds nothing but its files, each checked against its hash.
@@ -65,16 +65,27 @@ async function keep(url, response) {
     return true;
 }
 
+/* The files being fetched to be kept, by address: a file asked for twice
+ * at once (by the page and by store) is fetched once. */
+const fetching = new Map();
+
+function fetchToKeep(url, response) {
+    const keeping = response.then((r) => keep(url, r)).catch(() => false).finally(() => fetching.delete(url));
+    fetching.set(url, keeping);
+    return keeping;
+}
+
 /* Stores the files of a group that its cache lacks: from an older build's
  * cache where one had the same bytes, else from the server. */
 async function store(group) {
     const cache = await caches.open(group.cache);
     for (const path of Object.keys(group.files)) {
         const url = new URL(path, scope).href;
+        if (fetching.has(url)) await fetching.get(url);
         if (await cache.match(url)) continue;
         const older = await caches.match(url);
         if (older && (await keep(url, older))) continue;
-        if (!(await keep(url, await fetch(url, { cache: 'no-cache' })))) {
+        if (!(await fetchToKeep(url, fetch(url, { cache: 'no-cache' })))) {
             throw new Error(path + ' on the server is not the one of build ' + BUILD);
         }
     }
@@ -123,15 +134,28 @@ async function openPage(request) {
     return kept || fetch(request);
 }
 
-/* Any other file of the page: the one kept, else the server's, kept for next time. */
+/* Any other file of the page: the one kept, else the server's, kept for
+ * next time. The workbench loads some of its files only when they are
+ * needed (the program's worker, the resource compiler): the first of its
+ * files asked for brings the others, so that all work offline once it has
+ * been opened. (The compiler's files load all at once.) */
+const storing = new Map();
 async function answer(event, url) {
     const file = FILES.get(url);
     if (!outdated) {
+        if (fetching.has(url)) await fetching.get(url);
         const kept = await caches.match(url, { cacheName: file.group.cache });
         if (kept) return kept;
     }
     const response = await fetch(event.request);
-    if (!outdated && response.ok) event.waitUntil(keep(url, response.clone()).catch(() => false));
+    if (!outdated && response.ok) {
+        event.waitUntil(fetchToKeep(url, Promise.resolve(response.clone())));
+        if (file.group === GROUPS.workbench && !storing.has(file.group)) {
+            const all = store(file.group).catch(() => {}).finally(() => storing.delete(file.group));
+            storing.set(file.group, all);
+            event.waitUntil(all);
+        }
+    }
     return response;
 }
 
