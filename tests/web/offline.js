@@ -8,11 +8,16 @@
 const { serve } = require('./serve');
 
 /* The page's folder served on a port of its own; stop() refuses every
- * request from then on (no connection is taken), start() serves again. */
-async function stoppableServer(dir, log = null) {
+ * request from then on (no connection is taken), start() serves again;
+ * log, when set, hears of each file sent (as serve's log does). */
+async function stoppableServer(dir) {
+    const log = (...args) => {
+        if (served.log) served.log(...args);
+    };
     let server = await serve(dir, 0, log);
     const port = server.address().port;
-    return {
+    const served = {
+        log: null,
         url: 'http://127.0.0.1:' + port + '/',
         async stop() {
             await new Promise((done) => {
@@ -28,6 +33,7 @@ async function stoppableServer(dir, log = null) {
             server.closeAllConnections();
         },
     };
+    return served;
 }
 
 /* The caches of the page's origin: { name: [path of each file, from the page's folder] }. */

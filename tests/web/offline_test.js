@@ -3,7 +3,8 @@
  * ($RANQUIL_BROWSER): after a first visit its service worker keeps the
  * page's files (and nothing else), the page loads and runs with the server
  * gone, and a new build on the server replaces the kept one at the next
- * visit online, never mixed with it. And the workbench's compressed
+ * visit online, never mixed with it; the compiler that the workbench kept
+ * before there was a service worker is taken over. And the workbench's compressed
  * copies, the compiler's among them: each unpacks to its file.
  *
  *   node --test tests/web/offline_test.js   (the page from build/page or $RANQUIL_WEB_DIR)
@@ -126,6 +127,28 @@ describe('the page offline', () => {
         assert.strictEqual(await page.evaluate(() => window.ranquilNewBuild), true, 'offline, the new build');
         await page.close();
         await server.start();
+    });
+
+    it('takes over the compiler that the workbench kept before there was a service worker, unfetched', async () => {
+        const fresh = await browser.newContext({ viewport: { width: 800, height: 600 } });
+        const page = await fresh.newPage();
+        /* A page of the origin that registers nothing: the cache as the workbench's worker left it. */
+        await page.goto(server.url + 'LiberationSans-LICENSE.txt');
+        const kept = Object.keys(groups.compiler.files).filter((f) => !f.endsWith('.js'));
+        await page.evaluate(async (files) => {
+            const cache = await caches.open('ranquil-workbench-1');
+            for (const f of files) await cache.put(f, await fetch(f));
+        }, kept);
+        const fetched = [];
+        server.log = (name) => fetched.push(name);
+        await page.goto(server.url);
+        await waitForWorker(page);
+        const now = await waitForCaches(page, (c) => (c[groups.compiler.cache] || []).length === kept.length + 1,
+                                        'the compiler\'s cache');
+        assert.ok(!('ranquil-workbench-1' in now), 'the old cache is gone');
+        assert.deepStrictEqual(fetched.filter((f) => kept.includes(f)), [], 'nothing of the kept compiler fetched again');
+        server.log = null;
+        await fresh.close();
     });
 });
 

@@ -33,7 +33,8 @@ describe('the workbench offline', () => {
     const sent = new Map(); /* file -> { bytes, encoding } as the server last sent it */
 
     before(async () => {
-        server = await stoppableServer(PAGE, (name, bytes, size, encoding) => sent.set(name, { bytes, encoding }));
+        server = await stoppableServer(PAGE);
+        server.log = (name, bytes, size, encoding) => sent.set(name, { bytes, encoding });
         browser = await launch();
     });
     after(async () => {
