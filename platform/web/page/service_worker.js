@@ -56,8 +56,9 @@ async function sha256(bytes) {
  * may have come compressed: the bytes are the unpacked file's). */
 async function keep(url, response) {
     const file = FILES.get(url);
+    if (!response.ok) return false;
     const bytes = await response.arrayBuffer();
-    if (!response.ok || (await sha256(bytes)) !== file.hash) return false;
+    if ((await sha256(bytes)) !== file.hash) return false;
     const headers = {};
     if (response.headers.has('Content-Type')) headers['Content-Type'] = response.headers.get('Content-Type');
     const cache = await caches.open(file.group.cache);
