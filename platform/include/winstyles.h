@@ -29,14 +29,60 @@
 #define WS_MINIMIZEBOX 0x00020000L /* shares its bit with WS_GROUP, for top-level windows */
 #define WS_MAXIMIZEBOX 0x00010000L /* shares its bit with WS_TABSTOP */
 
+/* Extended window styles (an extended dialog template's EXSTYLE, and its controls') */
+#define WS_EX_DLGMODALFRAME 0x00000001L
+#define WS_EX_NOPARENTNOTIFY 0x00000004L
+#define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_ACCEPTFILES 0x00000010L
+#define WS_EX_TRANSPARENT 0x00000020L
+#define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_WINDOWEDGE 0x00000100L
+#define WS_EX_CLIENTEDGE 0x00000200L
+#define WS_EX_CONTEXTHELP 0x00000400L
+#define WS_EX_CONTROLPARENT 0x00010000L
+#define WS_EX_STATICEDGE 0x00020000L
+#define WS_EX_APPWINDOW 0x00040000L
+
 /* Dialog styles */
 #define DS_ABSALIGN 0x0001L
 #define DS_SYSMODAL 0x0002L
+#define DS_3DLOOK 0x0004L
+#define DS_FIXEDSYS 0x0008L
 #define DS_LOCALEDIT 0x0020L
 #define DS_SETFONT 0x0040L
 #define DS_MODALFRAME 0x0080L
 #define DS_NOIDLEMSG 0x0100L
 #define DS_SETFOREGROUND 0x0200L
+#define DS_CONTROL 0x0400L
+#define DS_CENTER 0x0800L
+#define DS_CENTERMOUSE 0x1000L
+#define DS_CONTEXTHELP 0x2000L
+#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
+
+/* The font of an extended dialog template: weight and character set */
+#define FW_DONTCARE 0
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+
+/* An extended menu template's item types and states */
+#define MFT_STRING 0x00000000L
+#define MFT_BITMAP 0x00000004L
+#define MFT_MENUBARBREAK 0x00000020L
+#define MFT_MENUBREAK 0x00000040L
+#define MFT_OWNERDRAW 0x00000100L
+#define MFT_RADIOCHECK 0x00000200L
+#define MFT_SEPARATOR 0x00000800L
+#define MFT_RIGHTORDER 0x00002000L
+#define MFT_RIGHTJUSTIFY 0x00004000L
+#define MFS_ENABLED 0x00000000L
+#define MFS_UNCHECKED 0x00000000L
+#define MFS_GRAYED 0x00000003L
+#define MFS_DISABLED MFS_GRAYED
+#define MFS_CHECKED 0x00000008L
+#define MFS_HILITE 0x00000080L
+#define MFS_DEFAULT 0x00001000L
 
 /* Button styles: the low four bits are the kind of button */
 #define BS_PUSHBUTTON 0x0000L

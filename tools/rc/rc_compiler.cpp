@@ -13,6 +13,7 @@
 #include "rc_compiler.h"
 
 #include "rc_lexer.h"
+#include "resources/class_atoms.h"
 #include "text/codepage.h"
 
 #include <algorithm>
@@ -52,13 +53,13 @@ constexpr uint32_t kGroup = 0x00020000;
 constexpr uint32_t kTabStop = 0x00010000;
 constexpr uint32_t kSetFont = 0x00000040;
 
-// The classes that keyword statements name by number.
-constexpr uint16_t kButton = 0x80;
-constexpr uint16_t kEdit = 0x81;
-constexpr uint16_t kStatic = 0x82;
-constexpr uint16_t kListBox = 0x83;
-constexpr uint16_t kScrollBar = 0x84;
-constexpr uint16_t kComboBox = 0x85;
+// The classes that keyword statements name by number (res::ATOM_BUTTON...).
+constexpr uint16_t kButton = res::ATOM_BUTTON;
+constexpr uint16_t kEdit = res::ATOM_EDIT;
+constexpr uint16_t kStatic = res::ATOM_STATIC;
+constexpr uint16_t kListBox = res::ATOM_LISTBOX;
+constexpr uint16_t kScrollBar = res::ATOM_SCROLLBAR;
+constexpr uint16_t kComboBox = res::ATOM_COMBOBOX;
 
 constexpr uint16_t kEnglishUs = 0x0409;
 
