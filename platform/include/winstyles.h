@@ -59,13 +59,6 @@
 #define DS_CONTEXTHELP 0x2000L
 #define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
 
-/* The font of an extended dialog template: weight and character set */
-#define FW_DONTCARE 0
-#define FW_NORMAL 400
-#define FW_BOLD 700
-#define ANSI_CHARSET 0
-#define DEFAULT_CHARSET 1
-
 /* An extended menu template's item types and states */
 #define MFT_STRING 0x00000000L
 #define MFT_BITMAP 0x00000004L

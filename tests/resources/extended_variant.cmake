@@ -23,7 +23,9 @@ change("MENUITEM SEPARATOR" "MENUITEM \"\", 0, MFT_SEPARATOR" 1)
 if(EXTRAS)
     # The dialog's help id, an extended style of its own, a bold font.
     change("(IDD_MAIN DIALOGEX [0-9, ]+)\n" "\\1, 500\nEXSTYLE WS_EX_CONTROLPARENT\n" 1)
-    change("FONT 8, \"MS Sans Serif\"\n" "FONT 8, \"MS Sans Serif\", FW_BOLD, 0, DEFAULT_CHARSET\n" 2)
+    # (In numbers: the platform's headers name the weight and character set for programs, not
+    # for resource scripts.)
+    change("FONT 8, \"MS Sans Serif\"\n" "FONT 8, \"MS Sans Serif\", 700, 0, 1\n" 2)
     # A control's extended style and help id; a pop-up's help id; an item's state.
     change("(IDC_SORT, [^\n]+, 104, 127, 76, 14)\n" "\\1, WS_EX_STATICEDGE, 503\n" 1)
     change("(POPUP \"&Menu\")\n" "\\1, 0, MFT_STRING, MFS_ENABLED, 501\n" 1)
