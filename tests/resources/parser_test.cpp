@@ -283,6 +283,33 @@ TEST(ResourceFormats, MenuTemplatesOfEveryShape)
     }
 }
 
+/* An extended item's type and state read as the standard flags that the dialog manager uses. */
+TEST(ResourceFormats, ExtendedMenuItemsReadAsStandardFlags)
+{
+    Builder b;
+    b.U16(1).U16(4).U32(0); /* version 1, the items 4 bytes on, the menu's help id */
+    b.U32(0).U32(0).U32(0).U16(0x01).Str(u"File").Align4().U32(77);  /* a pop-up, help id 77 */
+    b.U32(0).U32(0x3).U32(5).U16(0).Str(u"Grayed").Align4();         /* MFS_GRAYED */
+    b.U32(0x800).U32(0).U32(0).U16(0).Str(u"").Align4();             /* MFT_SEPARATOR */
+    b.U32(0x40).U32(0x8).U32(70000).U16(0x80).Str(u"Wide").Align4(); /* MFT_MENUBREAK, MFS_CHECKED
+                                                                      */
+    b.U32(0x4000).U32(0x1000).U32(9).U16(0x80).Str(u"Help"); /* MFT_RIGHTJUSTIFY, MFS_DEFAULT */
+    std::vector<res::MenuItemTemplate> menu;
+    ASSERT_TRUE(res::ParseMenuTemplate(b.bytes.data(), b.bytes.size(), menu));
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].flags, res::MF_POPUP);
+    EXPECT_EQ(menu[0].helpId, 77u);
+    ASSERT_EQ(menu[0].popup.size(), 3u);
+    EXPECT_EQ(menu[0].popup[0].flags, res::MF_GRAYED | res::MF_DISABLED);
+    EXPECT_EQ(menu[0].popup[0].id, 5u);
+    EXPECT_TRUE(menu[0].popup[1].IsSeparator());
+    EXPECT_EQ(menu[0].popup[2].flags, res::MF_MENUBREAK | res::MF_CHECKED | res::MF_END);
+    EXPECT_EQ(menu[0].popup[2].id, 70000u);
+    EXPECT_EQ(menu[1].flags, res::MF_HELP | res::MF_END);
+    EXPECT_EQ(menu[1].state, 0x1000u);
+    EXPECT_EQ(menu[1].text, u"Help");
+}
+
 /*
  * The program's script in its extended forms, as a tutorial turns it into
  * them (every DIALOG a DIALOGEX, the MENU a MENUEX; "extras" also with help
