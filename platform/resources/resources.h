@@ -1,8 +1,9 @@
 /*
  * The binary resource formats: the .res file that the resource compiler
  * writes, dialog templates (classic and extended), menu templates (standard
- * and extended), icon groups and icon images. Toolkit-free; every read is checked against the end
- * of the input, so that malformed or truncated data is refused (false), never read past.
+ * and extended), icon groups and icon images. Toolkit-free; every read is
+ * checked against the end of the input, so that malformed or truncated data
+ * is refused (false), never read past.
  */
 
 #ifndef RANQUIL_RESOURCES_H
