@@ -253,6 +253,48 @@ int TextHeight()
     return fe ? fe->TextHeight() : 13;
 }
 
+std::vector<LineSpan> BreakIntoLines(std::string_view text, int width,
+                                     const std::function<int(std::string_view)> &measure)
+{
+    std::vector<LineSpan> lines;
+    size_t start = 0;
+    while (true)
+    {
+        size_t end = text.find_first_of("\r\n", start);
+        size_t paragraph = end == std::string_view::npos ? text.size() : end;
+        /* the words of one paragraph, as many on a line as fit */
+        size_t line = start;
+        while (width > 0 && measure(text.substr(line, paragraph - line)) > width)
+        {
+            /* the last space before which the line still fits */
+            size_t cut = std::string_view::npos;
+            for (size_t space = text.find(' ', line); space < paragraph;
+                 space = text.find(' ', space + 1))
+            {
+                if (measure(text.substr(line, space - line)) > width)
+                    break;
+                cut = space;
+            }
+            if (cut == std::string_view::npos || cut == line)
+            {
+                /* the first word is too wide: it stands alone, unbroken */
+                cut = text.find(' ', line + 1);
+                if (cut >= paragraph)
+                    break;
+            }
+            lines.push_back(LineSpan{line, cut - line});
+            line = cut + 1;
+        }
+        lines.push_back(LineSpan{line, paragraph - line});
+        if (end == std::string_view::npos)
+            break;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        if (start >= text.size())
+            break;
+    }
+    return lines;
+}
+
 int SystemPixels(int pixelsAt96)
 {
     FrontEnd *fe = S().frontEnd;
