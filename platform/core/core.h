@@ -60,10 +60,11 @@ constexpr int kMessageBoxIconId = 20;
 /*
  * A text broken into lines as a static text control breaks it: at each line
  * break ("\r\n", "\n" or "\r"; one at the very end adds no empty line),
- * and between words where a line would grow wider than width pixels, the
- * space there going with neither line. A word wider than width stands alone
- * on its line, unbroken. A width of 0 or less breaks at line breaks only.
- * Each line is a span of the text, measured by measure.
+ * and between words, each word with the space after it, where the line
+ * would grow wider than width pixels; a line that wraps keeps that space. A
+ * word wider than width stands alone on its line, unbroken. A width of 0 or
+ * less breaks at line breaks only. Each line is a span of the text, measured
+ * by measure.
  */
 struct LineSpan
 {

@@ -262,28 +262,31 @@ std::vector<LineSpan> BreakIntoLines(std::string_view text, int width,
     {
         size_t end = text.find_first_of("\r\n", start);
         size_t paragraph = end == std::string_view::npos ? text.size() : end;
-        /* the words of one paragraph, as many on a line as fit */
+        /* the words of one paragraph, as many on a line as fit, each with
+         * the space after it */
         size_t line = start;
         while (width > 0 && measure(text.substr(line, paragraph - line)) > width)
         {
-            /* the last space before which the line still fits */
             size_t cut = std::string_view::npos;
             for (size_t space = text.find(' ', line); space < paragraph;
                  space = text.find(' ', space + 1))
             {
-                if (measure(text.substr(line, space - line)) > width)
+                if (measure(text.substr(line, space + 1 - line)) > width)
                     break;
-                cut = space;
+                cut = space + 1;
             }
-            if (cut == std::string_view::npos || cut == line)
+            if (cut == std::string_view::npos)
             {
                 /* the first word is too wide: it stands alone, unbroken */
-                cut = text.find(' ', line + 1);
-                if (cut >= paragraph)
+                size_t space = text.find(' ', line);
+                if (space >= paragraph)
                     break;
+                lines.push_back(LineSpan{line, space - line});
+                line = space + 1;
+                continue;
             }
             lines.push_back(LineSpan{line, cut - line});
-            line = cut + 1;
+            line = cut;
         }
         lines.push_back(LineSpan{line, paragraph - line});
         if (end == std::string_view::npos)

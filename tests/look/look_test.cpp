@@ -453,14 +453,14 @@ TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
 TEST(Elements, WrappedTextKeepsItsAmpersandsAndItsMnemonic)
 {
     const COLORREF ink = kPalette.windowText, back = kPalette.window;
-    /* "Zo & Co is" fits 60 pixels (10 cells): 7 characters with ink, the '&'
-     * among them, and no underline. */
-    Canvas shown(60, 26);
-    look::DrawStaticText(shown.g, Rect{0, 0, 60, 26}, "Zo && Co is here", -1, true, back, ink,
+    /* "Zo & Co is " (with the space after "is") fits 66 pixels (11 cells): 7
+     * characters with ink, the '&' among them, and no underline. */
+    Canvas shown(66, 26);
+    look::DrawStaticText(shown.g, Rect{0, 0, 66, 26}, "Zo && Co is here", -1, true, back, ink,
                          false);
     int blocks = look::RasterSurface::kGlyphWidth * look::RasterSurface::kGlyphHeight;
-    EXPECT_EQ(shown.Count(Rect{0, 0, 60, 13}, ink), 7 * blocks);
-    EXPECT_EQ(shown.Count(Rect{0, 13, 60, 13}, ink), 4 * blocks); /* "here" */
+    EXPECT_EQ(shown.Count(Rect{0, 0, 66, 13}, ink), 7 * blocks);
+    EXPECT_EQ(shown.Count(Rect{0, 13, 66, 13}, ink), 4 * blocks); /* "here" */
 
     /* A wrapped label's mnemonic is still underlined. */
     Canvas marked(60, 26);
