@@ -4,9 +4,20 @@
  * and descender (hhea), and the advance widths of characters (cmap, hmtx).
  * From them the page sizes its text as the desktop's font library does, in
  * whole pixels, whatever the browser rounds its own font box to.
+ *
+ * And the text's measures that the program asks for as it lays out and
+ * paints (textMeasures): the page's and the workbench's program worker's
+ * alike, so that a program measures the same on either.
  */
 (function (root) {
     'use strict';
+
+    /* The face the browser is given the font file as, and the fallbacks
+     * that draw and measure where it did not load. */
+    const NAME = 'Ranquil Sans';
+    const FAMILY = '"' + NAME + '", "Liberation Sans", Arial, sans-serif';
+    /* The sample whose average width is the base unit across, as on the platform. */
+    const BASE_UNIT_SAMPLE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
 
     function tables(view) {
         const found = {};
@@ -90,7 +101,64 @@
         };
     }
 
-    const api = { read, atSize };
+    /*
+     * The font file's bytes: its metrics (read's), once the browser has its
+     * face among fonts (document.fonts, or a worker's self.fonts) to draw
+     * and measure with.
+     */
+    async function install(bytes, fonts) {
+        const metrics = read(bytes);
+        const face = new FontFace(NAME, bytes);
+        await face.load();
+        fonts.add(face);
+        return metrics;
+    }
+
+    /*
+     * What the program measures text with, on a canvas's 2D context (the
+     * page's, or an OffscreenCanvas's in a worker): selectFont(pixelSize,
+     * metrics) gives the font's line and the base unit's sample from the
+     * font file's metrics, where it loaded (metrics, from read), so that
+     * every browser lays the dialogs out alike, else from the fallbacks as
+     * the browser rounds them; measure(text) a run's width in whole pixels,
+     * as the canvas draws it. font is the CSS font last selected.
+     */
+    function textMeasures(context) {
+        const widths = new Map();
+        return {
+            font: '',
+            selectFont(pixelSize, metrics) {
+                this.font = pixelSize + 'px ' + FAMILY;
+                context.font = this.font;
+                widths.clear();
+                if (metrics) {
+                    const m = atSize(metrics, pixelSize);
+                    return { ascent: m.ascent, descent: m.descent, lineHeight: m.lineHeight,
+                             sampleWidth: m.width(BASE_UNIT_SAMPLE) };
+                }
+                const m = context.measureText('Hg');
+                let ascent = Math.ceil(m.fontBoundingBoxAscent);
+                let descent = Math.ceil(m.fontBoundingBoxDescent);
+                if (!(ascent > 0) || !(descent >= 0)) {
+                    ascent = Math.ceil(pixelSize * 0.905);
+                    descent = Math.ceil(pixelSize * 0.212);
+                }
+                return { ascent: ascent, descent: descent, lineHeight: ascent + descent,
+                         sampleWidth: context.measureText(BASE_UNIT_SAMPLE).width };
+            },
+            measure(text) {
+                let w = widths.get(text);
+                if (w === undefined) {
+                    w = Math.round(context.measureText(text).width);
+                    if (widths.size > 20000) widths.clear();
+                    widths.set(text, w);
+                }
+                return w;
+            },
+        };
+    }
+
+    const api = { read, atSize, install, textMeasures };
     if (typeof module === 'object' && module.exports) module.exports = api;
     else root.RanquilFont = api;
 })(typeof window === 'object' ? window : this);

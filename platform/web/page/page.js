@@ -16,17 +16,14 @@
  *
  * window.ranquil is the page (RanquilPage); its state() and pointOf() tell
  * the tests what is shown and where, and hooks.idle and addPane() are the
- * places for panes beside the desktop.
+ * places for panes beside the desktop; window.RanquilPane is what they
+ * are made with.
  */
 (function () {
     'use strict';
 
     /* The dialog font, served with the page (Liberation Sans). */
-    const FONT_NAME = 'Ranquil Sans';
     const FONT_FILE = 'LiberationSans-Regular.ttf';
-    const FONT_FAMILY = '"' + FONT_NAME + '", "Liberation Sans", Arial, sans-serif';
-    /* The sample whose average width is the base unit across, as on the platform. */
-    const BASE_UNIT_SAMPLE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
 
     /* Event types of the queue, as the front end reads them (web_frontend.cpp). */
     const EV = { keyDown: 1, keyUp: 2, text: 3, mouseDown: 4, mouseUp: 5, mouseMove: 6,
@@ -101,6 +98,48 @@
         return Array.from(text);
     }
 
+    /*
+     * What the panes beside the desktop are made with (trace_pane.js,
+     * stepper.js, the workbench): their elements, and the settings each
+     * keeps in the browser's storage under its own key, so that a reload
+     * or a new visit finds the pane as the reader left it.
+     */
+    const pane = {
+        /* An element with its properties and, if any, its children. */
+        element(tag, props, children) {
+            const el = Object.assign(document.createElement(tag), props || {});
+            if (children) el.append(...children);
+            return el;
+        },
+
+        /* A pane, its section (element) with its button (toggle) and the rest
+         * (body), open or closed; the button says what a press does. */
+        showPaneOpen(pane, open, what) {
+            pane.element.classList.toggle('open', open);
+            pane.body.hidden = !open;
+            pane.toggle.textContent = (open ? 'Hide the ' : 'Show the ') + what;
+            pane.toggle.setAttribute('aria-expanded', String(open));
+        },
+
+        /* The settings kept under key; none ({}) where there are none, or no storage. */
+        loadSettings(key) {
+            try {
+                return JSON.parse(localStorage.getItem(key)) || {};
+            } catch (e) {
+                return {};
+            }
+        },
+
+        saveSettings(key, settings) {
+            try {
+                localStorage.setItem(key, JSON.stringify(settings));
+            } catch (e) {
+                /* storage refused (a private window): the choices last this page */
+            }
+        },
+    };
+    window.RanquilPane = pane;
+
     /* What has come of the program and the font, for the page's progress
      * until the first frame (index.html knows their bytes together). */
     const loading = { received: 0, onChange: null };
@@ -125,12 +164,7 @@
      * as the face it draws with: one download for both. */
     async function loadFont() {
         const response = await fetchCounted(FONT_FILE, 'font/ttf');
-        const bytes = await response.arrayBuffer();
-        const metrics = window.RanquilFont.read(bytes);
-        const face = new FontFace(FONT_NAME, bytes);
-        await face.load();
-        document.fonts.add(face);
-        return metrics;
+        return window.RanquilFont.install(await response.arrayBuffer(), document.fonts);
     }
 
     /* The font and the program load while the page does. */
@@ -154,7 +188,7 @@
             this.dpr = window.devicePixelRatio || 1;
             this.hooks = { idle: [] };
             this.runner = null;
-            this.measurer = document.createElement('canvas').getContext('2d');
+            this.measures = window.RanquilFont.textMeasures(document.createElement('canvas').getContext('2d'));
             this.timings = { firstPaint: null, keyToPaint: [], paint: [] };
             this.listen();
             this.reset();
@@ -168,7 +202,6 @@
             this.nodeElements = new Map();
             this.tree = null;
             this.layoutData = { active: 0, windows: [] };
-            this.widths = new Map();
             this.images = new Map();
             this.copied = null;
             this.pendingPaste = null;
@@ -188,7 +221,7 @@
             try {
                 this.fontMetrics = await EARLY.font;
             } catch (e) {
-                /* The fallbacks of FONT_FAMILY then measure the dialogs, as the browser rounds them. */
+                /* The font's fallbacks then measure the dialogs, as the browser rounds them. */
                 console.warn('the dialog font did not load: ' + (e && e.message ? e.message : e));
                 this.fontMetrics = null;
             }
@@ -262,15 +295,20 @@
         /* The program could not start, or stopped short: say so, plainly. */
         failed(reason) {
             this.loaded();
+            const local = location.protocol === 'file:';
+            this.endRun(local
+                ? 'The program cannot start from a file opened in the browser: serve the folder (bash scripts/web.sh serves it) and open its address.'
+                : 'The program could not start or stopped short: ' + reason);
+        }
+
+        /* The program runs no more: its input and its windows go, and the page says why. */
+        endRun(message) {
             this.running = false;
             this.queue = [];
             this.waiter = null;
             for (const w of this.windows.values()) w.element.remove();
             this.windows.clear();
-            const local = location.protocol === 'file:';
-            this.endedBox.querySelector('p').textContent = local
-                ? 'The program cannot start from a file opened in the browser: serve the folder (bash scripts/web.sh serves it) and open its address.'
-                : 'The program could not start or stopped short: ' + reason;
+            this.endedBox.querySelector('p').textContent = message;
             this.endedBox.hidden = false;
         }
 
@@ -296,36 +334,16 @@
             return this.queue.shift() || null;
         }
 
-        /* The font's line and the base unit's sample, from the font file's own
-         * metrics, so that every browser lays the dialogs out alike. */
+        /* The font's line and the base unit's sample (font.js measures, as
+         * the workbench's program worker does). */
         selectFont(pixelSize) {
-            this.font = pixelSize + 'px ' + FONT_FAMILY;
-            this.measurer.font = this.font;
-            this.widths.clear();
-            if (this.fontMetrics) {
-                const m = window.RanquilFont.atSize(this.fontMetrics, pixelSize);
-                return { ascent: m.ascent, descent: m.descent, lineHeight: m.lineHeight,
-                         sampleWidth: m.width(BASE_UNIT_SAMPLE) };
-            }
-            const m = this.measurer.measureText('Hg');
-            let ascent = Math.ceil(m.fontBoundingBoxAscent);
-            let descent = Math.ceil(m.fontBoundingBoxDescent);
-            if (!(ascent > 0) || !(descent >= 0)) {
-                ascent = Math.ceil(pixelSize * 0.905);
-                descent = Math.ceil(pixelSize * 0.212);
-            }
-            return { ascent: ascent, descent: descent, lineHeight: ascent + descent,
-                     sampleWidth: this.measurer.measureText(BASE_UNIT_SAMPLE).width };
+            const sizes = this.measures.selectFont(pixelSize, this.fontMetrics);
+            this.font = this.measures.font;
+            return sizes;
         }
 
         measure(text) {
-            let w = this.widths.get(text);
-            if (w === undefined) {
-                w = Math.round(this.measurer.measureText(text).width);
-                if (this.widths.size > 20000) this.widths.clear();
-                this.widths.set(text, w);
-            }
-            return w;
+            return this.measures.measure(text);
         }
 
         windowOpened(handle, caption) {
@@ -513,16 +531,10 @@
         }
 
         ended(code) {
-            this.running = false;
             this.exitCode = code;
-            this.queue = [];
-            this.waiter = null;
-            for (const w of this.windows.values()) w.element.remove();
-            this.windows.clear();
             this.descriptions.clear();
             this.layoutData = { active: 0, windows: [] };
-            this.endedBox.querySelector('p').replaceChildren('The program has ended, with exit code ' + code + '.');
-            this.endedBox.hidden = false;
+            this.endRun('The program has ended, with exit code ' + code + '.');
             this.endedBox.querySelector('button').focus();
         }
 

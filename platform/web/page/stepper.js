@@ -74,11 +74,7 @@
       .stepper-held[hidden] { display: none; }
       .stepper-held.refused { background: rgb(255, 220, 200); }`;
 
-    function element(tag, props, children) {
-        const el = Object.assign(document.createElement(tag), props || {});
-        if (children) el.append(...children);
-        return el;
-    }
+    const { element, showPaneOpen, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
 
     function where(point) {
         return point.file ? point.file + ', line ' + point.line : 'a place the trace does not know';
@@ -88,7 +84,7 @@
         constructor(page) {
             this.page = page;
             this.module = null;
-            const saved = this.load();
+            const saved = loadSettings(STORE);
             this.open = saved.open === true;
             this.file = typeof saved.file === 'string' ? saved.file : 'src/main_dialog.cpp';
             this.breakpoints = new Set(Array.isArray(saved.breakpoints) ? saved.breakpoints : []);
@@ -162,21 +158,8 @@
             this.code.addEventListener('keydown', (e) => this.key(e));
         }
 
-        load() {
-            try {
-                return JSON.parse(localStorage.getItem(STORE)) || {};
-            } catch (e) {
-                return {};
-            }
-        }
-
         save() {
-            try {
-                localStorage.setItem(STORE, JSON.stringify({ open: this.open, file: this.file,
-                                                             breakpoints: [...this.breakpoints] }));
-            } catch (e) {
-                /* storage refused: the choices last this page */
-            }
+            saveSettings(STORE, { open: this.open, file: this.file, breakpoints: [...this.breakpoints] });
         }
 
         /* --- what the program calls (stepper.cpp) -------------------------- */
@@ -363,6 +346,11 @@
             row.classList.add('cursor');
             row.setAttribute('aria-selected', 'true');
             this.code.setAttribute('aria-activedescendant', row.id);
+            this.scrollTo(row);
+        }
+
+        /* A line out of view comes into it, a third of the way down. */
+        scrollTo(row) {
             const top = row.offsetTop - this.code.offsetTop;
             if (top < this.code.scrollTop || top + row.offsetHeight > this.code.scrollTop + this.code.clientHeight) {
                 this.code.scrollTop = Math.max(0, top - this.code.clientHeight / 3);
@@ -396,10 +384,7 @@
         /* --- showing --------------------------------------------------------- */
 
         showOpen() {
-            this.element.classList.toggle('open', this.open);
-            this.body.hidden = !this.open;
-            this.toggle.textContent = this.open ? 'Hide the source' : 'Show the source';
-            this.toggle.setAttribute('aria-expanded', String(this.open));
+            showPaneOpen(this, this.open, 'source');
             this.showState();
         }
 
@@ -467,13 +452,7 @@
                                  (current ? (this.held() ? ', the program is held here' : ', current call') : '') +
                                  ': ' + (text || 'blank'));
             });
-            if (here && this.held() && this.rows[here - 1]) {
-                const row = this.rows[here - 1];
-                const top = row.offsetTop - this.code.offsetTop;
-                if (top < this.code.scrollTop || top + row.offsetHeight > this.code.scrollTop + this.code.clientHeight) {
-                    this.code.scrollTop = Math.max(0, top - this.code.clientHeight / 3);
-                }
-            }
+            if (here && this.held() && this.rows[here - 1]) this.scrollTo(this.rows[here - 1]);
         }
 
         showState() {

@@ -39,11 +39,7 @@
       .trace-lines:focus { outline: 2px solid rgb(10, 36, 106); }
       .trace-pending { background: rgb(255, 200, 90); }`;
 
-    function element(tag, props, children) {
-        const el = Object.assign(document.createElement(tag), props || {});
-        if (children) el.append(...children);
-        return el;
-    }
+    const { element, showPaneOpen, loadSettings, saveSettings } = window.RanquilPane; /* page.js's */
 
     /* Where the line after the first n lines of text starts. */
     function afterLines(text, n) {
@@ -64,16 +60,11 @@
             this.page = page;
             this.module = null;   /* the running program, while it runs */
             this.filters = ['program', 'all'];
-            const saved = this.load();
+            const saved = loadSettings(STORE);
             this.open = saved.open === true;
             this.filter = typeof saved.filter === 'string' ? saved.filter : 'program';
             this.paused = false;
-            this.incoming = [];   /* batches taken from the program, not yet shown */
-            this.incomingCount = 0;
-            this.chunks = [];     /* the batches shown: a block each, with its line count */
-            this.shown = 0;
-            this.dropped = 0;
-            this.heldCount = 0;
+            this.forgetLines();
             this.frame = 0;
             this.build();
             page.tracePane = this;
@@ -133,20 +124,8 @@
             this.select.value = this.filter;
         }
 
-        load() {
-            try {
-                return JSON.parse(localStorage.getItem(STORE)) || {};
-            } catch (e) {
-                return {};
-            }
-        }
-
         save() {
-            try {
-                localStorage.setItem(STORE, JSON.stringify({ open: this.open, filter: this.filter }));
-            } catch (e) {
-                /* storage refused (a private window): the choice lasts this page */
-            }
+            saveSettings(STORE, { open: this.open, filter: this.filter });
         }
 
         /* --- what the program calls (trace_pane.cpp) ----------------------- */
@@ -224,21 +203,23 @@
 
         clearLines() {
             this.call('clear');
-            this.incoming = [];
-            this.incomingCount = 0;
-            this.chunks = [];
-            this.shown = 0;
-            this.dropped = 0;
-            this.heldCount = 0;
+            this.forgetLines();
             this.text.replaceChildren();
             this.schedule();
         }
 
+        /* No lines: none waiting to be shown, none shown, none dropped. */
+        forgetLines() {
+            this.incoming = [];   /* batches taken from the program, not yet shown */
+            this.incomingCount = 0;
+            this.chunks = [];     /* the batches shown: a block each, with its line count */
+            this.shown = 0;
+            this.dropped = 0;
+            this.heldCount = 0;
+        }
+
         showOpen() {
-            this.element.classList.toggle('open', this.open);
-            this.body.hidden = !this.open;
-            this.toggle.textContent = this.open ? 'Hide the trace' : 'Show the trace';
-            this.toggle.setAttribute('aria-expanded', String(this.open));
+            showPaneOpen(this, this.open, 'trace');
             this.schedule();
         }
 

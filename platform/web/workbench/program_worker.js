@@ -23,8 +23,6 @@
 import { runProgram, describeCrash } from './host.js';
 import RanquilFont from './font.js';
 
-const FONT_FAMILY = '"Ranquil Sans", "Liberation Sans", Arial, sans-serif';
-const BASE_UNIT_SAMPLE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
 /* The calls were written for the page's thread, where window is the global
  * object: here the page's panes (window.RanquilStepper...) are simply absent. */
 self.window = self;
@@ -44,8 +42,7 @@ function flush() {
 
 /* The page as the program sees it: page.js's methods, queued for the main thread. */
 function makePage(start) {
-    const measurer = new OffscreenCanvas(1, 1).getContext('2d');
-    const widths = new Map();
+    const measures = RanquilFont.textMeasures(new OffscreenCanvas(1, 1).getContext('2d'));
     const queued = (name) => (...args) => { calls.push([name, args]); };
     const page = {
         scale: () => view.scale,
@@ -56,35 +53,12 @@ function makePage(start) {
             return new Promise((resolve) => { wake = resolve; });
         },
         nextEvent: () => events.shift() || null,
-        /* As page.js measures, on a canvas of this thread with the same font. */
+        /* As page.js measures (font.js), on a canvas of this thread with the same font. */
         selectFont(pixelSize) {
             calls.push(['selectFont', [pixelSize]]);
-            measurer.font = pixelSize + 'px ' + FONT_FAMILY;
-            widths.clear();
-            if (fontMetrics) {
-                const m = RanquilFont.atSize(fontMetrics, pixelSize);
-                return { ascent: m.ascent, descent: m.descent, lineHeight: m.lineHeight,
-                         sampleWidth: m.width(BASE_UNIT_SAMPLE) };
-            }
-            const m = measurer.measureText('Hg');
-            let ascent = Math.ceil(m.fontBoundingBoxAscent);
-            let descent = Math.ceil(m.fontBoundingBoxDescent);
-            if (!(ascent > 0) || !(descent >= 0)) {
-                ascent = Math.ceil(pixelSize * 0.905);
-                descent = Math.ceil(pixelSize * 0.212);
-            }
-            return { ascent: ascent, descent: descent, lineHeight: ascent + descent,
-                     sampleWidth: measurer.measureText(BASE_UNIT_SAMPLE).width };
+            return measures.selectFont(pixelSize, fontMetrics);
         },
-        measure(text) {
-            let w = widths.get(text);
-            if (w === undefined) {
-                w = Math.round(measurer.measureText(text).width);
-                if (widths.size > 20000) widths.clear();
-                widths.set(text, w);
-            }
-            return w;
-        },
+        measure: (text) => measures.measure(text),
         /* The pixels are a view of the program's memory: a copy goes. */
         image: (x, y, width, height, pixels) => calls.push(['image', [x, y, width, height, pixels.slice()]]),
     };
@@ -123,11 +97,9 @@ self.onmessage = async (e) => {
         view = m.view;
         try {
             const bytes = await (await fetch(m.font)).arrayBuffer();
-            fontMetrics = RanquilFont.read(bytes);
-            const face = new FontFace('Ranquil Sans', bytes);
-            self.fonts.add(await face.load());
+            fontMetrics = await RanquilFont.install(bytes, self.fonts);
         } catch (err) {
-            /* the fallbacks of FONT_FAMILY measure, as on the page */
+            /* the font's fallbacks measure, as on the page */
         }
         try {
             const code = await runProgram(m.module, makePage(m), { onModule: (program) => { module = program; } });

@@ -54,11 +54,7 @@ const STYLE = `
   .wb-messages .error { color: #a00; } .wb-messages .warning { color: #840; }
   .wb-original { color: #444; }`;
 
-function element(tag, props, children) {
-    const el = Object.assign(document.createElement(tag), props || {});
-    if (children) el.append(...children);
-    return el;
-}
+const { element } = window.RanquilPane; /* the page's (page.js), as its other panes make theirs */
 
 function megabytes(n) {
     return (n / 1e6).toFixed(1) + ' MB';
