@@ -964,7 +964,17 @@ struct Shown
     std::vector<core::LineSpan> lines;
     std::vector<int> lefts;
     int top = 0;
+    int tabStop = 0; /* a label's tab stops; the edit box does not expand tabs */
 };
+
+/* A run of the shown text as wide as it is drawn, its tabs expanded. */
+int Width(const Shown &shown, std::string_view run)
+{
+    core::FrontEnd *fe = core::GetFrontEnd();
+    return core::ExpandedWidth(run, shown.tabStop, [fe](std::string_view piece) {
+        return fe->TextWidth(std::string(piece));
+    });
+}
 
 bool ShownText(const Node &node, Shown &shown)
 {
@@ -986,13 +996,14 @@ bool ShownText(const Node &node, Shown &shown)
         return true;
     }
     shown.text = (c->style & SS_NOPREFIX) ? c->text : core::StripMnemonic(c->text);
-    auto measure = [fe](std::string_view line) { return fe->TextWidth(std::string(line)); };
-    shown.lines = core::BreakIntoLines(shown.text, c->rect.width, measure);
+    shown.tabStop = core::TabStopOf(c);
+    shown.lines = core::BreakIntoLines(shown.text, c->rect.width,
+                                       [&](std::string_view line) { return Width(shown, line); });
     uint32_t align = c->style & SS_TYPEMASK;
     for (const core::LineSpan &line : shown.lines)
     {
-        int slack =
-            c->rect.width - measure(std::string_view(shown.text).substr(line.start, line.length));
+        int slack = c->rect.width -
+                    Width(shown, std::string_view(shown.text).substr(line.start, line.length));
         shown.lefts.push_back(d->rect.x + c->rect.x +
                               (align == SS_CENTER  ? slack / 2
                                : align == SS_RIGHT ? slack
@@ -1012,13 +1023,14 @@ core::Rect BoxIn(const Shown &shown, int offset)
         {
             continue;
         }
-        std::string before = shown.text.substr(line.start, (size_t)offset - line.start);
-        int left = fe->TextWidth(before);
-        int right = fe->TextWidth(before + shown.text[(size_t)offset]);
+        std::string_view before =
+            std::string_view(shown.text).substr(line.start, (size_t)offset - line.start + 1);
+        int left = Width(shown, before.substr(0, before.size() - 1));
+        int right = Width(shown, before);
         return core::Rect{shown.lefts[i] + left, shown.top + (int)i * fe->TextHeight(),
                           right - left, fe->TextHeight()};
     }
-    return core::Rect{}; /* a line break, or the space where a line wraps */
+    return core::Rect{}; /* a line break, or the space after a word too wide for its line */
 }
 
 } // namespace

@@ -74,6 +74,17 @@ struct LineSpan
 std::vector<LineSpan> BreakIntoLines(std::string_view text, int width,
                                      const std::function<int(std::string_view)> &measure);
 
+/* The width of a line of text whose tabs advance to the next stop, every
+ * tabStop pixels from the line's start (for a tabStop of 0 or less, a tab
+ * is a character of the font), measured by measure; NextTabStop is where a
+ * tab at x ends.
+ * A static text's stops stand 8 average characters of its dialog's font
+ * apart (TabStopOf). */
+int ExpandedWidth(std::string_view line, int tabStop,
+                  const std::function<int(std::string_view)> &measure);
+int NextTabStop(int x, int tabStop);
+int TabStopOf(const Window *control);
+
 /* Where the caret of an edit box stands before character index of its
  * text, in its dialog's client coordinates (scrolled as the box shows it). */
 int EditCaretX(const Edit *edit, size_t index);

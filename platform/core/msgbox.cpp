@@ -73,7 +73,8 @@ static INT_PTR CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARA
  * Sizes a message box and places its parts, in the current metrics; its
  * place on the screen stays. The text breaks into lines at its line
  * breaks, and its words wrap at 44 average characters of the font (264
- * pixels at 96 dots per inch); its lines stand one line of the font apart.
+ * pixels at 96 dots per inch); its lines stand one line of the font apart,
+ * and a tab advances to the next stop of 8 average characters.
  * The system's own sizes are its pixels at 96 dots per inch, grown with the
  * resolution:
  *   - a margin of 8 above and below the icon and the text and below the
@@ -108,7 +109,11 @@ void LayoutMessageBox(Dialog *d)
     int textHeight = TextHeight();
     if (label)
     {
-        auto measure = [](std::string_view line) { return TextWidth(std::string(line)); };
+        int tabStop = TabStopOf(d);
+        auto measure = [tabStop](std::string_view line) {
+            return ExpandedWidth(line, tabStop,
+                                 [](std::string_view run) { return TextWidth(std::string(run)); });
+        };
         int wrapAt = kMessageWrapChars * d->baseUnitX;
         std::vector<LineSpan> lines = BreakIntoLines(label->text, wrapAt, measure);
         for (const LineSpan &line : lines)

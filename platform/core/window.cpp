@@ -298,6 +298,34 @@ std::vector<LineSpan> BreakIntoLines(std::string_view text, int width,
     return lines;
 }
 
+int NextTabStop(int x, int tabStop)
+{
+    return tabStop > 0 ? (x / tabStop + 1) * tabStop : x;
+}
+
+int ExpandedWidth(std::string_view line, int tabStop,
+                  const std::function<int(std::string_view)> &measure)
+{
+    if (tabStop <= 0)
+        return measure(line);
+    int x = 0;
+    size_t from = 0;
+    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', from))
+    {
+        x = NextTabStop(x + measure(line.substr(from, tab - from)), tabStop);
+        from = tab + 1;
+    }
+    return x + measure(line.substr(from));
+}
+
+int TabStopOf(const Window *control)
+{
+    const Window *dialog = control && control->parent ? control->parent : control;
+    return dialog && dialog->kind == Kind::Dialog
+               ? 8 * static_cast<const Dialog *>(dialog)->baseUnitX
+               : 0;
+}
+
 int SystemPixels(int pixelsAt96)
 {
     FrontEnd *fe = S().frontEnd;

@@ -575,7 +575,7 @@ void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool se
 }
 
 void DrawStaticText(const Look &g, const Rect &r, std::string_view label, int align, bool enabled,
-                    COLORREF textBack, COLORREF textColour, bool transparent)
+                    COLORREF textBack, COLORREF textColour, bool transparent, int tabStop)
 {
     if (IsEmpty(r))
         return;
@@ -587,12 +587,25 @@ void DrawStaticText(const Look &g, const Rect &r, std::string_view label, int al
     };
     /* broken into lines as the core lays the text out: the lines keep their
      * "&" marks, and are measured without them */
-    auto measure = [&](std::string_view line) { return LabelWidth(g, line); };
+    auto run = [&](std::string_view text) { return LabelWidth(g, text); };
+    auto measure = [&](std::string_view line) { return core::ExpandedWidth(line, tabStop, run); };
     int y = r.y;
     for (const core::LineSpan &line : core::BreakIntoLines(label, r.width, measure))
     {
         std::string_view text = label.substr(line.start, line.length);
-        DrawLabel(g, left(LabelWidth(g, text)), y, text, textColour, enabled);
+        int x = left(measure(text));
+        /* each run between tabs from its stop, counted from the line's start */
+        int at = 0;
+        size_t from = 0;
+        for (size_t tab = tabStop > 0 ? text.find('\t') : std::string_view::npos;
+             tab != std::string_view::npos; tab = text.find('\t', from))
+        {
+            std::string_view piece = text.substr(from, tab - from);
+            DrawLabel(g, x + at, y, piece, textColour, enabled);
+            at = core::NextTabStop(at + run(piece), tabStop);
+            from = tab + 1;
+        }
+        DrawLabel(g, x + at, y, text.substr(from), textColour, enabled);
         y += g.font.lineHeight;
     }
 }

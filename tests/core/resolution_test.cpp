@@ -362,6 +362,17 @@ TEST(Resolution, MessageBoxLaidOutFromItsTextAndCentredOnTheScreen)
           {56, 8, 348, 39},
           {155, 55, 48, 24},
           {219, 55, 48, 24}}},
+        /* tabs advance to stops 8 letters apart: "a" to 48, "b" to 96 */
+        {96,
+         32,
+         MB_YESNO | MB_ICONQUESTION,
+         "a\tb\tc",
+         screen,
+         {{427, 344, 170, 80},
+          {12, 8, 32, 32},
+          {56, 17, 102, 13},
+          {32, 48, 48, 24},
+          {96, 48, 48, 24}}},
         /* without a screen, centred on its owner */
         {96,
          32,

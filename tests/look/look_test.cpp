@@ -470,6 +470,23 @@ TEST(Elements, WrappedTextKeepsItsAmpersandsAndItsMnemonic)
     EXPECT_EQ(marked.At(0, 11), ink);
 }
 
+TEST(Elements, TabsAdvanceToTheirStops)
+{
+    /* Stops every 24 pixels from the line's start: "ab" ends at 12, "c" stands
+     * at 24 and "d" at 48; the second line starts at its own left again. */
+    const COLORREF ink = kPalette.windowText, back = kPalette.window;
+    Canvas shown(80, 26);
+    look::DrawStaticText(shown.g, Rect{0, 0, 80, 26}, "ab\tc\td\n\te", -1, true, back, ink, false,
+                         24);
+    int blocks = look::RasterSurface::kGlyphWidth * look::RasterSurface::kGlyphHeight;
+    EXPECT_EQ(shown.Count(Rect{12, 0, 12, 13}, ink), 0);
+    EXPECT_EQ(shown.Count(Rect{24, 0, 6, 13}, ink), blocks);
+    EXPECT_EQ(shown.Count(Rect{30, 0, 18, 13}, ink), 0);
+    EXPECT_EQ(shown.Count(Rect{48, 0, 6, 13}, ink), blocks);
+    EXPECT_EQ(shown.Count(Rect{0, 13, 24, 13}, ink), 0);
+    EXPECT_EQ(shown.Count(Rect{24, 13, 6, 13}, ink), blocks);
+}
+
 /* The program in the headless front end (6 x 13 text, as the raster's). */
 class Program : public ::testing::Test
 {
