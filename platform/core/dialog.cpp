@@ -108,7 +108,7 @@ static std::unique_ptr<Window> MakeControl(const res::DialogItemTemplate &item, 
     default:
         return nullptr; /* a class the layer does not have */
     }
-    w->id = item.id;
+    w->id = item.id & 0xFFFF; /* the word that WM_COMMAND carries, whatever the template */
     w->style = item.style;
     if (!item.title.IsId() || w->kind != Kind::Static)
     {
@@ -122,11 +122,11 @@ static void ConvertMenu(const std::vector<res::MenuItemTemplate> &in, std::vecto
     for (const res::MenuItemTemplate &t : in)
     {
         MenuItem m;
-        m.text = text::Utf16ToAnsi(t.text);
-        m.id = t.id;
-        m.grayed = (t.flags & (res::MF_GRAYED | res::MF_DISABLED)) != 0;
         bool popup = (t.flags & res::MF_POPUP) != 0;
-        m.separator = !popup && t.id == 0 && t.text.empty();
+        m.text = text::Utf16ToAnsi(t.text);
+        m.id = popup ? 0 : (int)(t.id & 0xFFFF); /* the word that WM_COMMAND carries */
+        m.grayed = (t.flags & (res::MF_GRAYED | res::MF_DISABLED)) != 0;
+        m.separator = t.IsSeparator();
         ConvertMenu(t.popup, m.popup);
         out.push_back(std::move(m));
     }

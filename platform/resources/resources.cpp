@@ -223,14 +223,16 @@ bool ParseMenuItems(Reader &r, int depth, std::vector<MenuItemTemplate> &out)
     for (;;)
     {
         MenuItemTemplate item;
+        uint16_t id = 0;
         if (!r.U16(item.flags))
         {
             return false;
         }
-        if (!(item.flags & MF_POPUP) && !r.U16(item.id))
+        if (!(item.flags & MF_POPUP) && !r.U16(id))
         {
             return false;
         }
+        item.id = id;
         if (!r.String(item.text))
         {
             return false;
@@ -242,6 +244,44 @@ bool ParseMenuItems(Reader &r, int depth, std::vector<MenuItemTemplate> &out)
         bool last = (item.flags & MF_END) != 0;
         out.push_back(std::move(item));
         if (last)
+        {
+            return true;
+        }
+    }
+}
+
+/* An extended item: its type, state and id, its own flags (pop-up, last), its text and, for a
+ * pop-up, a help id before its items; each item and each help id on a four-byte boundary. */
+bool ParseMenuExItems(Reader &r, int depth, std::vector<MenuItemTemplate> &out)
+{
+    constexpr uint16_t EX_POPUP = 0x01, EX_END = 0x80;
+    /* The bits of the type and of the state that a standard item's flags also have. */
+    constexpr uint32_t TYPE_AS_FLAGS =
+        MF_BITMAP | MF_MENUBARBREAK | MF_MENUBREAK | MF_OWNERDRAW | MF_SEPARATOR | MF_HELP;
+    constexpr uint32_t STATE_AS_FLAGS = MF_GRAYED | MF_DISABLED | MF_CHECKED;
+    if (depth > MAX_MENU_DEPTH)
+    {
+        return false;
+    }
+    for (;;)
+    {
+        MenuItemTemplate item;
+        uint16_t exFlags;
+        if (!r.Align(4) || !r.U32(item.type) || !r.U32(item.state) || !r.U32(item.id) ||
+            !r.U16(exFlags) || !r.String(item.text))
+        {
+            return false;
+        }
+        item.flags = static_cast<uint16_t>(
+            (item.type & TYPE_AS_FLAGS) | (item.state & STATE_AS_FLAGS) |
+            ((exFlags & EX_POPUP) ? MF_POPUP : 0) | ((exFlags & EX_END) ? MF_END : 0));
+        if ((exFlags & EX_POPUP) &&
+            (!r.Align(4) || !r.U32(item.helpId) || !ParseMenuExItems(r, depth + 1, item.popup)))
+        {
+            return false;
+        }
+        out.push_back(std::move(item));
+        if (exFlags & EX_END)
         {
             return true;
         }
@@ -329,33 +369,81 @@ bool ParseDialogTemplate(const uint8_t *data, size_t size, DialogTemplate &out)
         return false;
     }
     Reader r(data, size);
-    uint16_t count;
-    if (!r.U32(out.style))
+    /* An extended template opens with version 1 and the signature 0xFFFF, where a classic
+     * one has its style; then its help id, and the extended style before the style. */
+    uint16_t version, signature, count;
+    if (!r.U16(version) || !r.U16(signature))
     {
         return false;
     }
-    /* An extended template opens with version 1 and the signature 0xFFFF. */
-    if ((out.style & 0xFFFF) == 1 && (out.style >> 16) == 0xFFFF)
+    out.extended = signature == 0xFFFF;
+    if (out.extended && version != 1)
+    {
+        return false; /* no other version is known */
+    }
+    if (out.extended)
+    {
+        if (!r.U32(out.helpId) || !r.U32(out.exStyle) || !r.U32(out.style))
+        {
+            return false;
+        }
+    }
+    else
+    {
+        out.style = version | static_cast<uint32_t>(signature) << 16;
+        if (!r.U32(out.exStyle))
+        {
+            return false;
+        }
+    }
+    if (!r.U16(count) || !r.I16(out.x) || !r.I16(out.y) || !r.I16(out.cx) || !r.I16(out.cy) ||
+        !r.NameOrOrdinal(out.menu) || !r.NameOrOrdinal(out.windowClass) || !r.String(out.title))
     {
         return false;
     }
-    if (!r.U32(out.exStyle) || !r.U16(count) || !r.I16(out.x) || !r.I16(out.y) || !r.I16(out.cx) ||
-        !r.I16(out.cy) || !r.NameOrOrdinal(out.menu) || !r.NameOrOrdinal(out.windowClass) ||
-        !r.String(out.title))
+    if (out.style & DS_SETFONT)
     {
-        return false;
-    }
-    if ((out.style & DS_SETFONT) && (!r.U16(out.pointSize) || !r.String(out.typeface)))
-    {
-        return false;
+        uint8_t italic = 0;
+        if (!r.U16(out.pointSize) ||
+            (out.extended && (!r.U16(out.weight) || !r.U8(italic) || !r.U8(out.charset))) ||
+            !r.String(out.typeface))
+        {
+            return false;
+        }
+        out.italic = italic != 0;
     }
     for (uint16_t i = 0; i < count; ++i)
     {
         DialogItemTemplate item;
-        uint16_t extra;
-        if (!r.Align(4) || !r.U32(item.style) || !r.U32(item.exStyle) || !r.I16(item.x) ||
-            !r.I16(item.y) || !r.I16(item.cx) || !r.I16(item.cy) || !r.U16(item.id) ||
-            !r.NameOrOrdinal(item.windowClass) || !r.NameOrOrdinal(item.title) || !r.U16(extra) ||
+        if (!r.Align(4))
+        {
+            return false;
+        }
+        if (out.extended)
+        {
+            if (!r.U32(item.helpId) || !r.U32(item.exStyle) || !r.U32(item.style))
+            {
+                return false;
+            }
+        }
+        else if (!r.U32(item.style) || !r.U32(item.exStyle))
+        {
+            return false;
+        }
+        if (!r.I16(item.x) || !r.I16(item.y) || !r.I16(item.cx) || !r.I16(item.cy))
+        {
+            return false;
+        }
+        uint16_t shortId, extra;
+        if (out.extended ? !r.U32(item.id) : !r.U16(shortId))
+        {
+            return false;
+        }
+        if (!out.extended)
+        {
+            item.id = shortId;
+        }
+        if (!r.NameOrOrdinal(item.windowClass) || !r.NameOrOrdinal(item.title) || !r.U16(extra) ||
             !r.Bytes(extra, item.creationData))
         {
             return false;
@@ -375,12 +463,13 @@ bool ParseMenuTemplate(const uint8_t *data, size_t size, std::vector<MenuItemTem
     }
     Reader r(data, size);
     uint16_t version, offset;
-    /* Version 0 is the standard template; 1 is the extended one. */
-    if (!r.U16(version) || !r.U16(offset) || version != 0 || !r.Skip(offset))
+    /* Version 0 is the standard template, 1 the extended one; the items start offset bytes
+     * after these two numbers (the extended header's help id lies in between). */
+    if (!r.U16(version) || !r.U16(offset) || version > 1 || !r.Skip(offset))
     {
         return false;
     }
-    if (!ParseMenuItems(r, 0, out))
+    if (!(version == 0 ? ParseMenuItems(r, 0, out) : ParseMenuExItems(r, 0, out)))
     {
         out.clear();
         return false;

@@ -2,8 +2,8 @@
  * The resource compiler on any text, as the preprocessor's output (line
  * markers included). It may refuse, but then with an error at a place
  * (line and column from 1) and no bytes; what it accepts must be a .res
- * file that our own readers take whole, with each classic dialog and menu
- * readable as its kind.
+ * file that our own readers take whole, with each dialog and menu (classic
+ * or extended) readable as its kind.
  */
 
 #include "rc_compiler.h"
@@ -23,15 +23,11 @@ std::vector<unsigned char> TinyIcon()
     return ico;
 }
 
-bool IsExtendedDialog(const res::ResourceEntry &entry)
+/* A menu without items is its header alone (4 bytes, 8 for an extended one), which the layer
+ * does not take. */
+bool MenuWithoutItems(const res::ResourceEntry &entry)
 {
-    return entry.size >= 4 && entry.data[0] == 1 && entry.data[1] == 0 && entry.data[2] == 0xFF &&
-           entry.data[3] == 0xFF;
-}
-
-bool IsExtendedMenu(const res::ResourceEntry &entry)
-{
-    return entry.size >= 2 && entry.data[0] == 1 && entry.data[1] == 0;
+    return entry.size == 4 || (entry.size == 8 && entry.data[0] == 1);
 }
 
 } // namespace
@@ -74,15 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {
             continue;
         }
-        if (entry.type.id == res::RT_DIALOG && !IsExtendedDialog(entry))
+        if (entry.type.id == res::RT_DIALOG)
         {
             res::DialogTemplate dialog;
             Require(res::ParseDialogTemplate(entry.data, entry.size, dialog),
                     "each dialog that the compiler writes is a template the layer reads");
         }
-        else if (entry.type.id == res::RT_MENU && !IsExtendedMenu(entry) && entry.size > 4)
+        else if (entry.type.id == res::RT_MENU && !MenuWithoutItems(entry))
         {
-            // (A menu without items is its header alone, which the layer does not take.)
             std::vector<res::MenuItemTemplate> menu;
             Require(res::ParseMenuTemplate(entry.data, entry.size, menu),
                     "each menu that the compiler writes is a template the layer reads");

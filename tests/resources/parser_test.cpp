@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,9 +208,6 @@ TEST(ResourceFormats, DialogTemplatesOfEveryShape)
         uint16_t atom;
         size_t creationData;
     };
-    Builder extended;
-    extended.U16(1).U16(0xFFFF).U32(0).U32(0).U32(0x80C80040).U16(0);
-    extended.bytes.resize(64, 0);
     const std::vector<Case> cases = {
         {"an atom", Dialog([](Builder &b) { b.U16(0xFFFF).U16(0x80).Str(u"OK").U16(0); }), true,
          u"", 0x80, 0},
@@ -225,7 +225,6 @@ TEST(ResourceFormats, DialogTemplatesOfEveryShape)
          Dialog([](Builder &b) { b.U16(0xFFFF).U16(0x80).Str(u"OK", false); }), false, u"", 0, 0},
         {"a class name without terminator", Dialog([](Builder &b) { b.Str(u"Button", false); }),
          false, u"", 0, 0},
-        {"an extended template", extended.bytes, false, u"", 0, 0},
     };
     for (const Case &c : cases)
     {
@@ -268,13 +267,11 @@ TEST(ResourceFormats, MenuTemplatesOfEveryShape)
     threeLevels.U16(0).U16(0).U16(0x10).Str(u"File").U16(0x90).Str(u"Recent");
     threeLevels.U16(0x80).U16(7).Str(u"One").U16(0x80).U16(9).Str(u"Exit");
     threeLevels.U16(0x80).U16(8).Str(u"Help");
-    Builder extended, noEnd, unterminated;
-    extended.U16(1).U16(4).U32(0).U32(0).U32(0).U16(0x80).Str(u"x");
+    Builder noEnd, unterminated;
     noEnd.U16(0).U16(0).U16(0).U16(1).Str(u"Item");
     unterminated.U16(0).U16(0).U16(0x80).U16(1).Str(u"Item", false);
     const std::vector<Case> cases = {
         {"pop-ups three levels deep", threeLevels.bytes, true},
-        {"an extended menu", extended.bytes, false},
         {"no item with the end flag", noEnd.bytes, false},
         {"a text without terminator", unterminated.bytes, false},
         {"pop-ups nested a hundred deep", nested.bytes, false},
@@ -284,6 +281,215 @@ TEST(ResourceFormats, MenuTemplatesOfEveryShape)
         std::vector<res::MenuItemTemplate> menu;
         EXPECT_EQ(res::ParseMenuTemplate(c.bytes.data(), c.bytes.size(), menu), c.ok) << c.what;
     }
+}
+
+/* An extended item's type and state read as the standard flags that the dialog manager uses. */
+TEST(ResourceFormats, ExtendedMenuItemsReadAsStandardFlags)
+{
+    Builder b;
+    b.U16(1).U16(4).U32(0); /* version 1, the items 4 bytes on, the menu's help id */
+    b.U32(0).U32(0).U32(0).U16(0x01).Str(u"File").Align4().U32(77);  /* a pop-up, help id 77 */
+    b.U32(0).U32(0x3).U32(5).U16(0).Str(u"Grayed").Align4();         /* MFS_GRAYED */
+    b.U32(0x800).U32(0).U32(0).U16(0).Str(u"").Align4();             /* MFT_SEPARATOR */
+    b.U32(0x40).U32(0x8).U32(70000).U16(0x80).Str(u"Wide").Align4(); /* MFT_MENUBREAK, MFS_CHECKED
+                                                                      */
+    b.U32(0x4000).U32(0x1000).U32(9).U16(0x80).Str(u"Help"); /* MFT_RIGHTJUSTIFY, MFS_DEFAULT */
+    std::vector<res::MenuItemTemplate> menu;
+    ASSERT_TRUE(res::ParseMenuTemplate(b.bytes.data(), b.bytes.size(), menu));
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].flags, res::MF_POPUP);
+    EXPECT_EQ(menu[0].helpId, 77u);
+    ASSERT_EQ(menu[0].popup.size(), 3u);
+    EXPECT_EQ(menu[0].popup[0].flags, res::MF_GRAYED | res::MF_DISABLED);
+    EXPECT_EQ(menu[0].popup[0].id, 5u);
+    EXPECT_TRUE(menu[0].popup[1].IsSeparator());
+    EXPECT_EQ(menu[0].popup[2].flags, res::MF_MENUBREAK | res::MF_CHECKED | res::MF_END);
+    EXPECT_EQ(menu[0].popup[2].id, 70000u);
+    EXPECT_EQ(menu[1].flags, res::MF_HELP | res::MF_END);
+    EXPECT_EQ(menu[1].state, 0x1000u);
+    EXPECT_EQ(menu[1].text, u"Help");
+}
+
+/*
+ * The program's script in its extended forms, as a tutorial turns it into
+ * them (every DIALOG a DIALOGEX, the MENU a MENUEX; "extras" also with help
+ * ids, extended styles and a bold font: tests/resources/extended_variant.cmake),
+ * compiled by the project's own resource compiler.
+ */
+#ifdef RANQUIL_EXTENDED_VARIANTS
+Bytes ReadVariant(const std::string &name)
+{
+    std::ifstream in(std::string(RANQUIL_EXTENDED_VARIANTS) + "/" + name + ".res",
+                     std::ios::binary);
+    EXPECT_TRUE(in) << "no compiled variant " << name;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+#endif
+
+std::string Narrow(const std::u16string &s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+std::string Narrow(const res::NameOrId &n)
+{
+    return n.IsId() ? "#" + std::to_string(n.id) : Narrow(n.name);
+}
+
+/* What the dialog manager builds from a template, in words; ids as the word that it keeps. */
+std::string Describe(const res::DialogTemplate &t)
+{
+    std::ostringstream s;
+    s << std::hex << "style " << t.style << std::dec << " at " << t.x << "," << t.y << " " << t.cx
+      << "x" << t.cy << " menu " << Narrow(t.menu) << " class " << Narrow(t.windowClass) << " \""
+      << Narrow(t.title) << "\" font " << t.pointSize << " " << Narrow(t.typeface) << "\n";
+    for (const res::DialogItemTemplate &i : t.items)
+    {
+        s << "  " << Narrow(i.windowClass) << " " << (i.id & 0xFFFF) << " \"" << Narrow(i.title)
+          << "\" " << std::hex << i.style << std::dec << " at " << i.x << "," << i.y << " " << i.cx
+          << "x" << i.cy << " data " << i.creationData.size() << "\n";
+    }
+    return s.str();
+}
+
+void Describe(const std::vector<res::MenuItemTemplate> &items, std::ostringstream &s, int depth)
+{
+    for (const res::MenuItemTemplate &i : items)
+    {
+        s << std::string(2 * depth, ' ') << "\"" << Narrow(i.text) << "\" id "
+          << ((i.flags & res::MF_POPUP) ? 0 : i.id) << (i.IsSeparator() ? " separator" : "")
+          << ((i.flags & res::MF_GRAYED) ? " grayed" : "")
+          << ((i.flags & res::MF_CHECKED) ? " checked" : "")
+          << ((i.flags & res::MF_END) ? " last" : "") << "\n";
+        Describe(i.popup, s, depth + 1);
+    }
+}
+
+std::string Describe(const std::vector<res::MenuItemTemplate> &items)
+{
+    std::ostringstream s;
+    Describe(items, s, 0);
+    return s.str();
+}
+
+TEST(ResourceFormats, ExtendedFormsOfTheScriptReadAsTheShippedOne)
+{
+#ifndef RANQUIL_EXTENDED_VARIANTS
+    GTEST_SKIP() << "built without the resource compiler";
+#else
+    const std::vector<res::ResourceEntry> shipped = Embedded();
+    struct Variant
+    {
+        const char *name;
+        bool extras;
+    };
+    for (const Variant &v : {Variant{"ex", false}, Variant{"ex_extras", true}})
+    {
+        SCOPED_TRACE(v.name);
+        const Bytes file = ReadVariant(v.name);
+        std::vector<res::ResourceEntry> entries;
+        ASSERT_TRUE(res::ParseResFile(file.data(), file.size(), entries));
+        for (uint16_t dialog : {100, 101})
+        {
+            const res::ResourceEntry *a = res::FindResource(shipped, res::RT_DIALOG, dialog);
+            const res::ResourceEntry *b = res::FindResource(entries, res::RT_DIALOG, dialog);
+            ASSERT_TRUE(a && b);
+            res::DialogTemplate classic, extended;
+            ASSERT_TRUE(res::ParseDialogTemplate(a->data, a->size, classic));
+            ASSERT_TRUE(res::ParseDialogTemplate(b->data, b->size, extended));
+            EXPECT_FALSE(classic.extended);
+            EXPECT_TRUE(extended.extended);
+            EXPECT_EQ(Describe(extended), Describe(classic));
+
+            /* What only the extended form holds. A classic -1 is 0xFFFF, an extended one 32 bits.
+             */
+            const size_t label = dialog == 100 ? 0 : 1; /* the first group box; the icon */
+            EXPECT_EQ(classic.items.at(label).id, 0xFFFFu);
+            EXPECT_EQ(extended.items.at(label).id, 0xFFFFFFFFu);
+            EXPECT_EQ(extended.weight, v.extras ? 700 : 0);
+            EXPECT_FALSE(extended.italic);
+            EXPECT_EQ(extended.charset, 1);
+            const bool main = dialog == 100 && v.extras;
+            EXPECT_EQ(extended.helpId, main ? 500u : 0u);
+            EXPECT_EQ(extended.exStyle, main ? 0x00010000u : 0u); /* WS_EX_CONTROLPARENT */
+            for (const res::DialogItemTemplate &item : extended.items)
+            {
+                const bool sort = main && item.id == 103; /* IDC_SORT */
+                EXPECT_EQ(item.helpId, sort ? 503u : 0u) << item.id;
+                EXPECT_EQ(item.exStyle, sort ? 0x00020000u : 0u) << item.id; /* WS_EX_STATICEDGE */
+            }
+        }
+
+        const res::ResourceEntry *a = res::FindResource(shipped, res::RT_MENU, 100);
+        const res::ResourceEntry *b = res::FindResource(entries, res::RT_MENU, 100);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(b->data[0], 1) << "an extended menu template";
+        std::vector<res::MenuItemTemplate> standard, extended;
+        ASSERT_TRUE(res::ParseMenuTemplate(a->data, a->size, standard));
+        ASSERT_TRUE(res::ParseMenuTemplate(b->data, b->size, extended));
+        EXPECT_EQ(Describe(extended), Describe(standard));
+        ASSERT_EQ(extended.size(), 1u);
+        ASSERT_EQ(extended[0].popup.size(), 3u);
+        EXPECT_EQ(extended[0].helpId, v.extras ? 501u : 0u);
+        EXPECT_EQ(extended[0].popup[0].state, v.extras ? 0x1000u : 0u); /* MFS_DEFAULT */
+        EXPECT_EQ(extended[0].popup[1].type, 0x800u);                   /* MFT_SEPARATOR */
+    }
+#endif
+}
+
+/* The extended templates refused when broken: cut anywhere (a last item that never comes
+ * among them), an unknown version, more items than the data holds. */
+TEST(ResourceFormats, BrokenExtendedTemplatesAreRefused)
+{
+#ifndef RANQUIL_EXTENDED_VARIANTS
+    GTEST_SKIP() << "built without the resource compiler";
+#else
+    const Bytes file = ReadVariant("ex_extras");
+    std::vector<res::ResourceEntry> entries;
+    ASSERT_TRUE(res::ParseResFile(file.data(), file.size(), entries));
+    auto dialog = [](const Bytes &b) {
+        res::DialogTemplate t;
+        return res::ParseDialogTemplate(b.data(), b.size(), t);
+    };
+    auto menu = [](const Bytes &b) {
+        std::vector<res::MenuItemTemplate> m;
+        return res::ParseMenuTemplate(b.data(), b.size(), m);
+    };
+    struct Case
+    {
+        const char *what;
+        uint16_t type, id;
+        std::function<bool(const Bytes &)> parse;
+        std::function<void(Bytes &)> spoil; /* null: every truncation */
+    };
+    const std::vector<Case> cases = {
+        {"the main dialog", res::RT_DIALOG, 100, dialog, nullptr},
+        {"the About box", res::RT_DIALOG, 101, dialog, nullptr},
+        {"the menu", res::RT_MENU, 100, menu, nullptr},
+        {"version 2", res::RT_DIALOG, 100, dialog, [](Bytes &b) { b[0] = 2; }},
+        {"one item more than there are", res::RT_DIALOG, 101, dialog, [](Bytes &b) { ++b[16]; }},
+        {"a menu of version 2", res::RT_MENU, 100, menu, [](Bytes &b) { b[0] = 2; }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const res::ResourceEntry *e = res::FindResource(entries, c.type, c.id);
+        ASSERT_NE(e, nullptr);
+        Bytes whole(e->data, e->data + e->size);
+        ASSERT_TRUE(c.parse(whole));
+        if (c.spoil)
+        {
+            c.spoil(whole);
+            EXPECT_FALSE(c.parse(whole));
+            continue;
+        }
+        for (size_t n = 0; n < whole.size(); ++n)
+        {
+            EXPECT_FALSE(c.parse(Bytes(whole.begin(), whole.begin() + n)))
+                << "accepted the first " << n << " of " << whole.size() << " bytes";
+        }
+    }
+#endif
 }
 
 /* A 2 x 2 icon image: the given colour bits, rows bottom-up, then the mask rows. */

@@ -3,7 +3,8 @@
  * serves the files of one folder (the page's, build/page), by name, and
  * nothing else: no other folder, no listing, no hidden file, no file of a
  * kind it does not know. A file that the build compressed (NAME.gz beside
- * NAME) goes out compressed to a browser that takes gzip.
+ * NAME) goes out compressed to a browser that takes gzip. A browser that
+ * asks again for a file it has (If-None-Match) is told it has not changed.
  *
  *   node tests/web/serve.js [--port N] [DIR]   serves DIR (build/page),
  *                                              prints its address and, for
@@ -45,7 +46,8 @@ function notFound(res) {
     res.end('Not found\n');
 }
 
-/* Serves dir on port (0: a free one); log(name, sent, size, encoding) hears of each file sent. */
+/* Serves dir on port (0: a free one); log(name, sent, size, encoding, status) hears of
+ * each file sent (status 'not modified' when the browser had it already). */
 function serve(dir, port = 0, log = null) {
     const root = path.resolve(dir);
     const server = http.createServer((req, res) => {
@@ -69,6 +71,21 @@ function serve(dir, port = 0, log = null) {
             const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', 'Vary': 'Accept-Encoding' };
             const send = (body, encoding) => {
                 if (encoding) headers['Content-Encoding'] = encoding;
+                /* The browser asks again each time (no-cache); what it has already is not sent twice. */
+                let changed = 0;
+                try {
+                    changed = Math.floor(fs.statSync(file).mtimeMs);
+                } catch (e) {
+                    /* gone meanwhile: sent as read */
+                }
+                headers['ETag'] = '"' + data.length.toString(16) + '-' + changed.toString(16) +
+                    (encoding ? '-' + encoding : '') + '"';
+                if (req.headers['if-none-match'] === headers['ETag']) {
+                    res.writeHead(304, headers);
+                    res.end();
+                    if (log && req.method === 'GET') log(name, 0, data.length, encoding, 'not modified');
+                    return;
+                }
                 headers['Content-Length'] = body.length;
                 res.writeHead(200, headers);
                 res.end(req.method === 'HEAD' ? undefined : body);
@@ -102,9 +119,10 @@ if (require.main === module) {
         process.exit(1);
     }
     const bytes = (n) => n.toLocaleString('en-US');
-    const log = (name, sent, size, encoding) => {
-        console.log(name + ': ' + bytes(sent) + ' bytes sent' +
-                    (encoding ? ' (' + encoding + ', ' + bytes(size) + ' unpacked)' : ''));
+    const log = (name, sent, size, encoding, status) => {
+        if (status) console.log(name + ': ' + status);
+        else console.log(name + ': ' + bytes(sent) + ' bytes sent' +
+                         (encoding ? ' (' + encoding + ', ' + bytes(size) + ' unpacked)' : ''));
     };
     serve(dir, port, log).then((server) => {
         console.log('Ranquil is served at http://127.0.0.1:' + server.address().port + '/ (Ctrl+C stops it)');

@@ -25,7 +25,7 @@ const HERE = path.join(__dirname, 'workbench');
 const NATIVE = process.env.RANQUIL_NATIVE_DIR || path.join(ROOT, 'build', 'native');
 const BUILD_TIMEOUT = 240000; /* the first build fetches the compiler (about 100 MB) */
 
-/* The three edits of the tutorial, as a reader makes them: find, then type. */
+/* The edits of the tutorial, as a reader makes them: find, then type. */
 const EDITS = {
     question: [
         ['src/main_dialog.cpp', 'Do you want to delete this item', 'Delete this name for good?'],
@@ -42,6 +42,11 @@ const EDITS = {
          'BS_PUSHBUTTON | WS_TABSTOP, 5, 155, 76, 14'],
         ['src/main_dialog.cpp', 'case IDC_SORT:',
          'case IDC_CLEAR:\nSendDlgItemMessageA(hDlg, IDC_LIST, LB_RESETCONTENT, 0, 0);\nbreak;\n\ncase IDC_SORT:'],
+    ],
+    extended: [
+        ['res/ranquil.rc', 'IDR_MAINMENU MENU', 'IDR_MAINMENU MENUEX'],
+        ['res/ranquil.rc', 'MENUITEM SEPARATOR', 'MENUITEM "", 0, MFT_SEPARATOR'],
+        ['res/ranquil.rc', 'IDD_MAIN DIALOG', 'IDD_MAIN DIALOGEX'],
     ],
 };
 

@@ -13,6 +13,7 @@
 #include "rc_compiler.h"
 
 #include "rc_lexer.h"
+#include "resources/class_atoms.h"
 #include "text/codepage.h"
 
 #include <algorithm>
@@ -51,14 +52,6 @@ constexpr uint32_t kCaption = 0x00C00000;
 constexpr uint32_t kGroup = 0x00020000;
 constexpr uint32_t kTabStop = 0x00010000;
 constexpr uint32_t kSetFont = 0x00000040;
-
-// The classes that keyword statements name by number.
-constexpr uint16_t kButton = 0x80;
-constexpr uint16_t kEdit = 0x81;
-constexpr uint16_t kStatic = 0x82;
-constexpr uint16_t kListBox = 0x83;
-constexpr uint16_t kScrollBar = 0x84;
-constexpr uint16_t kComboBox = 0x85;
 
 constexpr uint16_t kEnglishUs = 0x0409;
 
@@ -210,22 +203,22 @@ struct ControlKeyword
 };
 
 const ControlKeyword kControlKeywords[] = {
-    {"LTEXT", true, kStatic, 0x0, kGroup},
-    {"RTEXT", true, kStatic, 0x2, 0x2 | kGroup},
-    {"CTEXT", true, kStatic, 0x1, 0x1 | kGroup},
-    {"PUSHBUTTON", true, kButton, kTabStop, kTabStop},
-    {"DEFPUSHBUTTON", true, kButton, 0x1 | kTabStop, 0x1 | kTabStop},
-    {"GROUPBOX", true, kButton, 0x7, 0x7},
-    {"CHECKBOX", true, kButton, 0x2 | kTabStop, 0x2 | kTabStop},
-    {"AUTOCHECKBOX", true, kButton, 0x3 | kTabStop, 0x3 | kTabStop},
-    {"RADIOBUTTON", true, kButton, 0x4, 0x4 | kTabStop},
-    {"AUTORADIOBUTTON", true, kButton, 0x9, 0x9 | kTabStop},
-    {"STATE3", true, kButton, 0x5, 0x5 | kTabStop},
-    {"AUTO3STATE", true, kButton, 0x6, 0x6 | kTabStop},
-    {"EDITTEXT", false, kEdit, kBorder | kTabStop, kBorder | kTabStop},
-    {"LISTBOX", false, kListBox, kBorder | 0x1, kBorder | 0x1},
-    {"COMBOBOX", false, kComboBox, 0x0, 0x1 | kTabStop},
-    {"SCROLLBAR", false, kScrollBar, 0x0, 0x0},
+    {"LTEXT", true, res::ATOM_STATIC, 0x0, kGroup},
+    {"RTEXT", true, res::ATOM_STATIC, 0x2, 0x2 | kGroup},
+    {"CTEXT", true, res::ATOM_STATIC, 0x1, 0x1 | kGroup},
+    {"PUSHBUTTON", true, res::ATOM_BUTTON, kTabStop, kTabStop},
+    {"DEFPUSHBUTTON", true, res::ATOM_BUTTON, 0x1 | kTabStop, 0x1 | kTabStop},
+    {"GROUPBOX", true, res::ATOM_BUTTON, 0x7, 0x7},
+    {"CHECKBOX", true, res::ATOM_BUTTON, 0x2 | kTabStop, 0x2 | kTabStop},
+    {"AUTOCHECKBOX", true, res::ATOM_BUTTON, 0x3 | kTabStop, 0x3 | kTabStop},
+    {"RADIOBUTTON", true, res::ATOM_BUTTON, 0x4, 0x4 | kTabStop},
+    {"AUTORADIOBUTTON", true, res::ATOM_BUTTON, 0x9, 0x9 | kTabStop},
+    {"STATE3", true, res::ATOM_BUTTON, 0x5, 0x5 | kTabStop},
+    {"AUTO3STATE", true, res::ATOM_BUTTON, 0x6, 0x6 | kTabStop},
+    {"EDITTEXT", false, res::ATOM_EDIT, kBorder | kTabStop, kBorder | kTabStop},
+    {"LISTBOX", false, res::ATOM_LISTBOX, kBorder | 0x1, kBorder | 0x1},
+    {"COMBOBOX", false, res::ATOM_COMBOBOX, 0x0, 0x1 | kTabStop},
+    {"SCROLLBAR", false, res::ATOM_SCROLLBAR, 0x0, 0x0},
 };
 
 constexpr uint32_t kStaticIcon = 0x3;
@@ -1027,7 +1020,7 @@ class Parser
             c.id = Expression();
             Comma();
             Rectangle(c, false);
-            c.windowClass = NumberId(kStatic);
+            c.windowClass = NumberId(res::ATOM_STATIC);
             c.style = kChild | kVisible | kStaticIcon;
             if (TakePunct(','))
             {

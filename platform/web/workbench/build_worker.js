@@ -3,8 +3,9 @@
  * WebAssembly (@yowasp/clang), the layer prebuilt when the page was built
  * (prebuilt/), and only the reader's changed files compiled.
  *
- * The compiler's files are kept in the browser's Cache Storage, so that the
- * next visit neither downloads them again nor needs the network.
+ * The page's service worker keeps the compiler's files (and the
+ * workbench's) in the browser's Cache Storage, so that the next visit
+ * neither downloads them again nor needs the network.
  *
  * Messages in:  { type: 'load' }
  *               { type: 'build', id, files: { path: text } }
@@ -16,32 +17,7 @@ import * as toolchain from './toolchain.mjs';
 import { diagnosticsOf } from './diagnostics.js';
 import { compileResources } from './rc.js';
 
-const CACHE = 'ranquil-workbench-1';
 const base = new URL('./', self.location.href);
-
-/* fetch, through the cache: what was fetched once is taken from there. */
-const networkFetch = self.fetch.bind(self);
-async function cachedFetch(input, init) {
-    const url = new URL(typeof input === 'string' || input instanceof URL ? input : input.url, base).href;
-    let cache = null;
-    try {
-        cache = await caches.open(CACHE);
-        const kept = await cache.match(url);
-        if (kept) return kept;
-    } catch (e) {
-        cache = null; /* no Cache Storage here (a private window, say): the network each time */
-    }
-    const response = await networkFetch(url, init);
-    if (cache && response.ok) {
-        try {
-            await cache.put(url, response.clone());
-        } catch (e) {
-            /* full: it comes from the network next time */
-        }
-    }
-    return response;
-}
-self.fetch = cachedFetch;
 
 let clang = null;
 let sources = null; /* the shipped files: { program, headers } */
@@ -49,7 +25,7 @@ let prebuilt = null; /* path -> bytes */
 const compiled = new Map(); /* path -> { text, object }: the reader's last compile of each file */
 
 async function bytesOf(path) {
-    const response = await cachedFetch(new URL(path, base));
+    const response = await fetch(new URL(path, base));
     if (!response.ok) throw new Error(path + ' could not be fetched (' + response.status + ')');
     return new Uint8Array(await response.arrayBuffer());
 }
@@ -59,7 +35,7 @@ async function load() {
     const bytes = bytesOf;
     const [module, sourceText, ...objects] = await Promise.all([
         import('./clang/bundle.js'),
-        cachedFetch(new URL('sources.json', base)).then((r) => r.text()),
+        fetch(new URL('sources.json', base)).then((r) => r.text()),
         bytes('prebuilt/layer.a'), bytes('prebuilt/imports.txt'), bytes('prebuilt/program_names.o'),
         bytes('prebuilt/resources.o'), bytes('prebuilt/ranquil.ico'), bytes('prebuilt/source_index.o'),
         ...toolchain.PROGRAM_SOURCES.map((f) => bytes('prebuilt/' + f.replace(/\.cpp$/, '.o'))),
