@@ -955,9 +955,28 @@ void Description::Announce(Tree &next)
 namespace
 {
 
-/* The shown text (1252) of a node's control, where its first character
- * starts on the screen, and the top of its line; false for none. */
-bool TextLine(const Node &node, std::string &text, int &x, int &y)
+/* The shown text (1252) of a node's control, broken into its lines as they
+ * are drawn, with the left of each line and the top of the first line on
+ * the screen; false for none. */
+struct Shown
+{
+    std::string text;
+    std::vector<core::LineSpan> lines;
+    std::vector<int> lefts;
+    int top = 0;
+    int tabStop = 0; /* a label's tab stops; the edit box does not expand tabs */
+};
+
+/* A run of the shown text as wide as it is drawn, its tabs expanded. */
+int Width(const Shown &shown, std::string_view run)
+{
+    core::FrontEnd *fe = core::GetFrontEnd();
+    return core::ExpandedWidth(run, shown.tabStop, [fe](std::string_view piece) {
+        return fe->TextWidth(std::string(piece));
+    });
+}
+
+bool ShownText(const Node &node, Shown &shown)
 {
     core::FrontEnd *fe = core::GetFrontEnd();
     if (!fe || !node.hasText || !core::IsLiveWindow(node.window) || node.control < 0 ||
@@ -970,47 +989,73 @@ bool TextLine(const Node &node, std::string &text, int &x, int &y)
     if (c->kind == core::Kind::Edit)
     {
         const auto *e = static_cast<const core::Edit *>(c);
-        text = c->text;
-        x = d->rect.x + e->textRect.x - e->scrollX;
-        y = d->rect.y + e->textRect.y;
+        shown.text = c->text;
+        shown.lines = {core::LineSpan{0, c->text.size()}};
+        shown.lefts = {d->rect.x + e->textRect.x - e->scrollX};
+        shown.top = d->rect.y + e->textRect.y;
         return true;
     }
-    text = (c->style & SS_NOPREFIX) ? c->text : core::StripMnemonic(c->text);
+    shown.text = (c->style & SS_NOPREFIX) ? c->text : core::StripMnemonic(c->text);
+    shown.tabStop = core::TabStopOf(c);
+    shown.lines = core::BreakIntoLines(shown.text, c->rect.width,
+                                       [&](std::string_view line) { return Width(shown, line); });
     uint32_t align = c->style & SS_TYPEMASK;
-    int slack = c->rect.width - fe->TextWidth(text);
-    x = d->rect.x + c->rect.x + (align == SS_CENTER ? slack / 2 : align == SS_RIGHT ? slack : 0);
-    y = d->rect.y + c->rect.y;
+    for (const core::LineSpan &line : shown.lines)
+    {
+        int slack = c->rect.width -
+                    Width(shown, std::string_view(shown.text).substr(line.start, line.length));
+        shown.lefts.push_back(d->rect.x + c->rect.x +
+                              (align == SS_CENTER  ? slack / 2
+                               : align == SS_RIGHT ? slack
+                                                   : 0));
+    }
+    shown.top = d->rect.y + c->rect.y;
     return true;
+}
+
+core::Rect BoxIn(const Shown &shown, int offset)
+{
+    core::FrontEnd *fe = core::GetFrontEnd();
+    for (size_t i = 0; i < shown.lines.size(); i++)
+    {
+        const core::LineSpan &line = shown.lines[i];
+        if ((size_t)offset < line.start || (size_t)offset >= line.start + line.length)
+        {
+            continue;
+        }
+        std::string_view before =
+            std::string_view(shown.text).substr(line.start, (size_t)offset - line.start + 1);
+        int left = Width(shown, before.substr(0, before.size() - 1));
+        int right = Width(shown, before);
+        return core::Rect{shown.lefts[i] + left, shown.top + (int)i * fe->TextHeight(),
+                          right - left, fe->TextHeight()};
+    }
+    return core::Rect{}; /* a line break, or the space after a word too wide for its line */
 }
 
 } // namespace
 
 core::Rect CharacterBox(const Node &node, int offset)
 {
-    std::string text;
-    int x, y;
-    if (!TextLine(node, text, x, y) || offset < 0 || offset >= (int)text.size())
+    Shown shown;
+    if (!ShownText(node, shown) || offset < 0 || offset >= (int)shown.text.size())
     {
         return core::Rect{};
     }
-    core::FrontEnd *fe = core::GetFrontEnd();
-    int left = fe->TextWidth(text.substr(0, (size_t)offset));
-    int right = fe->TextWidth(text.substr(0, (size_t)offset + 1));
-    return core::Rect{x + left, y, right - left, fe->TextHeight()};
+    return BoxIn(shown, offset);
 }
 
 int CharacterAt(const Node &node, int x, int y)
 {
-    std::string text;
-    int left, top;
-    if (!TextLine(node, text, left, top) || y < top || y >= top + core::GetFrontEnd()->TextHeight())
+    Shown shown;
+    if (!ShownText(node, shown))
     {
         return -1;
     }
-    for (int i = 0; i < (int)text.size(); i++)
+    for (int i = 0; i < (int)shown.text.size(); i++)
     {
-        core::Rect box = CharacterBox(node, i);
-        if (x >= box.x && x < box.x + box.width)
+        core::Rect box = BoxIn(shown, i);
+        if (x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height)
         {
             return i;
         }

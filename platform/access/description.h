@@ -224,8 +224,9 @@ struct Request
 };
 
 /* The box on the screen of character `offset` of a label's or the edit box's
- * text, as the model and the front end's font place it now (one line; the
- * edit box's scrolling counted); an empty rect for no such character. The
+ * text, as the model and the front end's font place it now (on its line,
+ * as a label's text breaks; the edit box's scrolling counted); an empty rect
+ * for no such character, or one that no line shows (a line break). The
  * character at a point of the screen: its offset, or -1. */
 core::Rect CharacterBox(const Node &node, int offset);
 int CharacterAt(const Node &node, int x, int y);

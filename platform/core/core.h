@@ -8,6 +8,10 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 #include "frontend.h"
 #include "model.h"
 #include "trace.h"
@@ -52,6 +56,34 @@ std::string MessageBoxText(Dialog *window);
 /* The identifier of the message box's text and icon controls. */
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kMessageBoxIconId = 20;
+
+/*
+ * A text broken into lines as a static text control breaks it: at each line
+ * break ("\r\n", "\n" or "\r"; one at the very end adds no empty line),
+ * and between words, each word with the space after it, where the line
+ * would grow wider than width pixels; a line that wraps keeps that space. A
+ * word wider than width stands alone on its line, unbroken. A width of 0 or
+ * less breaks at line breaks only. Each line is a span of the text, measured
+ * by measure.
+ */
+struct LineSpan
+{
+    size_t start = 0;
+    size_t length = 0;
+};
+std::vector<LineSpan> BreakIntoLines(std::string_view text, int width,
+                                     const std::function<int(std::string_view)> &measure);
+
+/* The width of a line of text whose tabs advance to the next stop, every
+ * tabStop pixels from the line's start (for a tabStop of 0 or less, a tab
+ * is a character of the font), measured by measure; NextTabStop is where a
+ * tab at x ends.
+ * A static text's stops stand 8 average characters of its dialog's font
+ * apart (TabStopOf). */
+int ExpandedWidth(std::string_view line, int tabStop,
+                  const std::function<int(std::string_view)> &measure);
+int NextTabStop(int x, int tabStop);
+int TabStopOf(const Window *control);
 
 /* Where the caret of an edit box stands before character index of its
  * text, in its dialog's client coordinates (scrolled as the box shows it). */

@@ -15,6 +15,10 @@ namespace core
 /* A dialog's frame, on each side: pixels at 96 dots per inch. */
 const int kDialogFrame = 3;
 
+/* The width at which a message's lines wrap, in average characters of the
+ * font: whatever the screen's size. */
+const int kMessageWrapChars = 44;
+
 struct Answer
 {
     int id;
@@ -67,8 +71,12 @@ static INT_PTR CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARA
 
 /*
  * Sizes a message box and places its parts, in the current metrics; its
- * place on the screen stays. The system's own sizes are its pixels at 96
- * dots per inch, grown with the resolution:
+ * place on the screen stays. The text breaks into lines at its line
+ * breaks, and its words wrap at 44 average characters of the font (264
+ * pixels at 96 dots per inch); its lines stand one line of the font apart,
+ * and a tab advances to the next stop of 8 average characters.
+ * The system's own sizes are its pixels at 96 dots per inch, grown with the
+ * resolution:
  *   - a margin of 8 above and below the icon and the text and below the
  *     buttons, and of 12 left of the icon, between it and the text and right
  *     of the text; the shorter of icon and text stands centred beside the
@@ -97,8 +105,24 @@ void LayoutMessageBox(Dialog *d)
     const int across = SystemPixels(12);
     const int down = SystemPixels(8);
     const int iconSize = icon ? IconSize() : 0;
-    int textWidth = label ? TextWidth(label->text) : 0;
+    int textWidth = 0;
     int textHeight = TextHeight();
+    if (label)
+    {
+        int tabStop = TabStopOf(d);
+        auto measure = [tabStop](std::string_view line) {
+            return ExpandedWidth(line, tabStop,
+                                 [](std::string_view run) { return TextWidth(std::string(run)); });
+        };
+        int wrapAt = kMessageWrapChars * d->baseUnitX;
+        std::vector<LineSpan> lines = BreakIntoLines(label->text, wrapAt, measure);
+        for (const LineSpan &line : lines)
+        {
+            textWidth = std::max(
+                textWidth, measure(std::string_view(label->text).substr(line.start, line.length)));
+        }
+        textHeight *= (int)lines.size();
+    }
 
     int widestLabel = 0;
     for (Window *b : buttons)

@@ -253,6 +253,79 @@ int TextHeight()
     return fe ? fe->TextHeight() : 13;
 }
 
+std::vector<LineSpan> BreakIntoLines(std::string_view text, int width,
+                                     const std::function<int(std::string_view)> &measure)
+{
+    std::vector<LineSpan> lines;
+    size_t start = 0;
+    while (true)
+    {
+        size_t end = text.find_first_of("\r\n", start);
+        size_t paragraph = end == std::string_view::npos ? text.size() : end;
+        /* the words of one paragraph, as many on a line as fit, each with
+         * the space after it */
+        size_t line = start;
+        while (width > 0 && measure(text.substr(line, paragraph - line)) > width)
+        {
+            size_t cut = std::string_view::npos;
+            for (size_t space = text.find(' ', line); space < paragraph;
+                 space = text.find(' ', space + 1))
+            {
+                if (measure(text.substr(line, space + 1 - line)) > width)
+                    break;
+                cut = space + 1;
+            }
+            if (cut == std::string_view::npos)
+            {
+                /* the first word is too wide: it stands alone, unbroken */
+                size_t space = text.find(' ', line);
+                if (space >= paragraph)
+                    break;
+                lines.push_back(LineSpan{line, space - line});
+                line = space + 1;
+                continue;
+            }
+            lines.push_back(LineSpan{line, cut - line});
+            line = cut;
+        }
+        lines.push_back(LineSpan{line, paragraph - line});
+        if (end == std::string_view::npos)
+            break;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        if (start >= text.size())
+            break;
+    }
+    return lines;
+}
+
+int NextTabStop(int x, int tabStop)
+{
+    return tabStop > 0 ? (x / tabStop + 1) * tabStop : x;
+}
+
+int ExpandedWidth(std::string_view line, int tabStop,
+                  const std::function<int(std::string_view)> &measure)
+{
+    if (tabStop <= 0)
+        return measure(line);
+    int x = 0;
+    size_t from = 0;
+    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', from))
+    {
+        x = NextTabStop(x + measure(line.substr(from, tab - from)), tabStop);
+        from = tab + 1;
+    }
+    return x + measure(line.substr(from));
+}
+
+int TabStopOf(const Window *control)
+{
+    const Window *dialog = control && control->parent ? control->parent : control;
+    return dialog && dialog->kind == Kind::Dialog
+               ? 8 * static_cast<const Dialog *>(dialog)->baseUnitX
+               : 0;
+}
+
 int SystemPixels(int pixelsAt96)
 {
     FrontEnd *fe = S().frontEnd;

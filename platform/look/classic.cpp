@@ -1,5 +1,7 @@
 #include "classic.h"
 
+#include "core/core.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -572,37 +574,8 @@ void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool se
         DrawFocusRect(g, row, Inverse(selected ? p.selection : background), row.x, listTop);
 }
 
-/* Breaks a label into the lines that fit a width, at spaces where possible;
- * the lines keep their "&" marks, and are measured without them. */
-static std::vector<std::string> WrapLines(const Look &g, std::string_view label, int width)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    size_t i = 0;
-    while (i <= label.size())
-    {
-        size_t space = label.find(' ', i);
-        if (space == std::string_view::npos)
-            space = label.size();
-        std::string word(label.substr(i, space - i));
-        std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && LabelWidth(g, candidate) > width)
-        {
-            lines.push_back(line);
-            line = word;
-        }
-        else
-        {
-            line = candidate;
-        }
-        i = space + 1;
-    }
-    lines.push_back(line);
-    return lines;
-}
-
 void DrawStaticText(const Look &g, const Rect &r, std::string_view label, int align, bool enabled,
-                    COLORREF textBack, COLORREF textColour, bool transparent)
+                    COLORREF textBack, COLORREF textColour, bool transparent, int tabStop)
 {
     if (IsEmpty(r))
         return;
@@ -612,16 +585,27 @@ void DrawStaticText(const Look &g, const Rect &r, std::string_view label, int al
     auto left = [&](int w) {
         return align < 0 ? r.x : align == 0 ? r.x + (r.width - w) / 2 : Right(r) - w;
     };
-    int width = LabelWidth(g, label);
-    if (width <= r.width)
-    {
-        DrawLabel(g, left(width), r.y, label, textColour, enabled);
-        return;
-    }
+    /* broken into lines as the core lays the text out: the lines keep their
+     * "&" marks, and are measured without them */
+    auto run = [&](std::string_view text) { return LabelWidth(g, text); };
+    auto measure = [&](std::string_view line) { return core::ExpandedWidth(line, tabStop, run); };
     int y = r.y;
-    for (const std::string &line : WrapLines(g, label, r.width))
+    for (const core::LineSpan &line : core::BreakIntoLines(label, r.width, measure))
     {
-        DrawLabel(g, left(LabelWidth(g, line)), y, line, textColour, enabled);
+        std::string_view text = label.substr(line.start, line.length);
+        int x = left(measure(text));
+        /* each run between tabs from its stop, counted from the line's start */
+        int at = 0;
+        size_t from = 0;
+        for (size_t tab = tabStop > 0 ? text.find('\t') : std::string_view::npos;
+             tab != std::string_view::npos; tab = text.find('\t', from))
+        {
+            std::string_view piece = text.substr(from, tab - from);
+            DrawLabel(g, x + at, y, piece, textColour, enabled);
+            at = core::NextTabStop(at + run(piece), tabStop);
+            from = tab + 1;
+        }
+        DrawLabel(g, x + at, y, text.substr(from), textColour, enabled);
         y += g.font.lineHeight;
     }
 }

@@ -151,10 +151,12 @@ void DrawEditText(const Look &g, const Rect &textRect, const EditState &s, COLOR
 void DrawListItem(const Look &g, const Rect &row, std::string_view text, bool selected,
                   bool focusMark, COLORREF background, COLORREF textColour, int listTop);
 
-/* A static text, wrapped at spaces where it is wider than r; align is -1
- * left, 0 centre, 1 right. */
+/* A static text, broken at its line breaks and wrapped at spaces where it
+ * is wider than r; align is -1 left, 0 centre, 1 right; a tab advances to
+ * the next multiple of tabStop pixels (for 0, it is drawn as the font's
+ * character). */
 void DrawStaticText(const Look &g, const Rect &r, std::string_view label, int align, bool enabled,
-                    COLORREF textBack, COLORREF textColour, bool transparent);
+                    COLORREF textBack, COLORREF textColour, bool transparent, int tabStop = 0);
 
 /* The message box's question icon, sizes.iconSize square. */
 void DrawQuestionIcon(const Look &g, int x, int y);

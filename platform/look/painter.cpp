@@ -1,6 +1,7 @@
 #include "painter.h"
 
 #include "classic.h"
+#include "core/core.h"
 #include "text/codepage.h"
 
 #include <algorithm>
@@ -386,7 +387,8 @@ class WindowPainter
                 doubled += ch == '&' ? std::string("&&") : std::string(1, ch);
             label = doubled;
         }
-        DrawStaticText(g_, r, label, side, item.Enabled(), c.textBack, c.text, c.transparent);
+        DrawStaticText(g_, r, label, side, item.Enabled(), c.textBack, c.text, c.transparent,
+                       core::TabStopOf(&item));
     }
 
     void PaintControl(const core::Window &control)

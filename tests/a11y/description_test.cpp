@@ -627,6 +627,20 @@ TEST_F(Access, WhereTheCharactersStand)
     const Node &label = Find(Role::Label, "Quorvane");
     EXPECT_EQ(a11y::CharacterBox(label, 0).x, label.extents.x);
     EXPECT_EQ(a11y::CharacterAt(label, label.extents.x + 7, label.extents.y + 1), 1);
+
+    /* A text of two lines: each character on its line, none for the break. */
+    for (auto &c : driver.Active()->controls)
+    {
+        if (c->text == "Quorvane")
+            c->text = "Quor\nvane";
+    }
+    events = description.Update();
+    const Node &lines = Find(Role::Label, "Quor\nvane");
+    core::Rect second = a11y::CharacterBox(lines, 6); /* the "a" of "vane" */
+    EXPECT_EQ(second.x, lines.extents.x + 6);
+    EXPECT_EQ(second.y, lines.extents.y + 13);
+    EXPECT_EQ(a11y::CharacterBox(lines, 4).width, 0) << "the line break";
+    EXPECT_EQ(a11y::CharacterAt(lines, second.x + 1, second.y + 1), 6);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/core.h"
@@ -227,6 +229,40 @@ class MessageBoxes : public AtResolution
     }
 };
 
+TEST(Resolution, TextBrokenIntoLinesAsAStaticTextBreaksIt)
+{
+    struct Case
+    {
+        const char *text;
+        int width; /* in letters, each one pixel wide */
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", 10, {""}},
+        {"one line", 10, {"one line"}},
+        {"a\r\nb\nc\rd", 10, {"a", "b", "c", "d"}},
+        {"\nafter an empty line\n", 0, {"", "after an empty line"}},
+        {"two\n\napart", 10, {"two", "", "apart"}},
+        /* a word fits with the space after it, which stays with its line */
+        {"exactly ten and more", 10, {"exactly ", "ten and ", "more"}},
+        {"ten chars! x", 10, {"ten ", "chars! x"}},
+        {"exactlyten more", 10, {"exactlyten", "more"}},
+        {"go unbreakable words", 5, {"go ", "unbreakable", "words"}},
+        {"unbreakable", 5, {"unbreakable"}},
+        {"no wrap at a width of none", 0, {"no wrap at a width of none"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string_view text = c.text;
+        std::vector<std::string> lines;
+        for (const core::LineSpan &line :
+             core::BreakIntoLines(text, c.width, [](std::string_view s) { return (int)s.size(); }))
+            lines.emplace_back(text.substr(line.start, line.length));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST(Resolution, MessageBoxLaidOutFromItsTextAndCentredOnTheScreen)
 {
     using Box = std::array<int, 4>;
@@ -239,6 +275,8 @@ TEST(Resolution, MessageBoxLaidOutFromItsTextAndCentredOnTheScreen)
         std::vector<Box> parts; /* box, icon (with one), text, buttons */
     };
     const core::Rect none, screen{0, 0, 1024, 768};
+    const char *const kLong = "Do you want to delete this item? It has been in the list since "
+                              "the morning, and nobody will miss it.";
     /* Every letter is a base unit wide and a line is 13 pixels at 96 dpi. */
     const Case cases[] = {
         /* the text sets the width; the buttons are at least 48 x 24 */
@@ -270,6 +308,71 @@ TEST(Resolution, MessageBoxLaidOutFromItsTextAndCentredOnTheScreen)
           {84, 26, 243, 19},
           {93, 72, 72, 36},
           {189, 72, 72, 36}}},
+        /* lines broken at each kind of line break; the icon centred beside them */
+        {96,
+         32,
+         MB_YESNO | MB_ICONQUESTION,
+         "One\r\ntwo\nthree",
+         screen,
+         {{434, 340, 156, 87},
+          {12, 11, 32, 32},
+          {56, 8, 88, 39},
+          {25, 55, 48, 24},
+          {89, 55, 48, 24}}},
+        {144,
+         48,
+         MB_YESNO | MB_ICONQUESTION,
+         "One\r\ntwo\nthree",
+         screen,
+         {{395, 319, 234, 129},
+          {18, 16, 48, 48},
+          {84, 12, 132, 57},
+          {38, 81, 72, 36},
+          {134, 81, 72, 36}}},
+        /* a long text wraps at 44 letters, each word counted with the space
+         * after it: "been" does not fit */
+        {96,
+         32,
+         MB_YESNO | MB_ICONQUESTION,
+         kLong,
+         screen,
+         {{358, 340, 308, 87},
+          {12, 11, 32, 32},
+          {56, 8, 240, 39},
+          {101, 55, 48, 24},
+          {165, 55, 48, 24}}},
+        {144,
+         48,
+         MB_YESNO | MB_ICONQUESTION,
+         kLong,
+         screen,
+         {{281, 319, 462, 129},
+          {18, 16, 48, 48},
+          {84, 12, 360, 57},
+          {152, 81, 72, 36},
+          {248, 81, 72, 36}}},
+        /* a word wider than that stands alone on its line, unbroken */
+        {96,
+         32,
+         MB_YESNO | MB_ICONQUESTION,
+         "Delete Pneumonoultramicroscopicsilicovolcanoconiosis-and-the-like from the list?\n",
+         screen,
+         {{304, 340, 416, 87},
+          {12, 11, 32, 32},
+          {56, 8, 348, 39},
+          {155, 55, 48, 24},
+          {219, 55, 48, 24}}},
+        /* tabs advance to stops 8 letters apart: "a" to 48, "b" to 96 */
+        {96,
+         32,
+         MB_YESNO | MB_ICONQUESTION,
+         "a\tb\tc",
+         screen,
+         {{427, 344, 170, 80},
+          {12, 8, 32, 32},
+          {56, 17, 102, 13},
+          {32, 48, 48, 24},
+          {96, 48, 48, 24}}},
         /* without a screen, centred on its owner */
         {96,
          32,

@@ -453,14 +453,14 @@ TEST(Elements, EachCoversItsRectangleAndDrawsNothingOutside)
 TEST(Elements, WrappedTextKeepsItsAmpersandsAndItsMnemonic)
 {
     const COLORREF ink = kPalette.windowText, back = kPalette.window;
-    /* "Zo & Co is" fits 60 pixels (10 cells): 7 characters with ink, the '&'
-     * among them, and no underline. */
-    Canvas shown(60, 26);
-    look::DrawStaticText(shown.g, Rect{0, 0, 60, 26}, "Zo && Co is here", -1, true, back, ink,
+    /* "Zo & Co is " (with the space after "is") fits 66 pixels (11 cells): 7
+     * characters with ink, the '&' among them, and no underline. */
+    Canvas shown(66, 26);
+    look::DrawStaticText(shown.g, Rect{0, 0, 66, 26}, "Zo && Co is here", -1, true, back, ink,
                          false);
     int blocks = look::RasterSurface::kGlyphWidth * look::RasterSurface::kGlyphHeight;
-    EXPECT_EQ(shown.Count(Rect{0, 0, 60, 13}, ink), 7 * blocks);
-    EXPECT_EQ(shown.Count(Rect{0, 13, 60, 13}, ink), 4 * blocks); /* "here" */
+    EXPECT_EQ(shown.Count(Rect{0, 0, 66, 13}, ink), 7 * blocks);
+    EXPECT_EQ(shown.Count(Rect{0, 13, 66, 13}, ink), 4 * blocks); /* "here" */
 
     /* A wrapped label's mnemonic is still underlined. */
     Canvas marked(60, 26);
@@ -468,6 +468,23 @@ TEST(Elements, WrappedTextKeepsItsAmpersandsAndItsMnemonic)
                          false);
     EXPECT_EQ(marked.Count(Rect{0, 11, 60, 1}, ink), 5); /* a pixel short of the advance */
     EXPECT_EQ(marked.At(0, 11), ink);
+}
+
+TEST(Elements, TabsAdvanceToTheirStops)
+{
+    /* Stops every 24 pixels from the line's start: "ab" ends at 12, "c" stands
+     * at 24 and "d" at 48; the second line starts at its own left again. */
+    const COLORREF ink = kPalette.windowText, back = kPalette.window;
+    Canvas shown(80, 26);
+    look::DrawStaticText(shown.g, Rect{0, 0, 80, 26}, "ab\tc\td\n\te", -1, true, back, ink, false,
+                         24);
+    int blocks = look::RasterSurface::kGlyphWidth * look::RasterSurface::kGlyphHeight;
+    EXPECT_EQ(shown.Count(Rect{12, 0, 12, 13}, ink), 0);
+    EXPECT_EQ(shown.Count(Rect{24, 0, 6, 13}, ink), blocks);
+    EXPECT_EQ(shown.Count(Rect{30, 0, 18, 13}, ink), 0);
+    EXPECT_EQ(shown.Count(Rect{48, 0, 6, 13}, ink), blocks);
+    EXPECT_EQ(shown.Count(Rect{0, 13, 24, 13}, ink), 0);
+    EXPECT_EQ(shown.Count(Rect{24, 13, 6, 13}, ink), blocks);
 }
 
 /* The program in the headless front end (6 x 13 text, as the raster's). */
