@@ -2,11 +2,8 @@
 
 const std::vector<ProgramSource> &ProgramSources()
 {
-    static const std::vector<ProgramSource> sources = {
-#define SOURCE(name, text) {name, text},
-#include "program_sources.inc"
-#undef SOURCE
-    };
+    static const std::vector<ProgramSource> sources(kProgramSources,
+                                                    kProgramSources + kProgramSourceCount);
     return sources;
 }
 

@@ -4,16 +4,12 @@
 #define RANQUIL_PROGRAM_SOURCE_INDEX_H
 
 #include "core/trace.h"
+#include "program_sources.h"
 
 #include <string>
 #include <vector>
 
-/* A file of src/ as it was when the program was built. */
-struct ProgramSource
-{
-    const char *name; /* as the trace writes it: src/sort_list.cpp */
-    const char *text;
-};
+/* The files of src/ as they were when the program was built. */
 const std::vector<ProgramSource> &ProgramSources();
 
 /* The dialog procedures that a source file defines, by their textbook form:

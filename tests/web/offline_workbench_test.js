@@ -87,7 +87,7 @@ describe('the workbench offline', () => {
         const status = await offline.evaluate(() => document.querySelector('.wb-status').textContent);
         assert.match(status, /the program runs\.$/, status);
         assert.deepStrictEqual(await offline.evaluate(() => window.ranquilWorkbench.timings.builds[0].compiled),
-                               ['src/main_dialog.cpp', 'platform/program/source_index.cpp']);
+                               ['src/main_dialog.cpp', 'platform/program/program_sources.cpp']);
         await offline.waitForFunction(() => window.ranquil.state().windows.length > 0 && window.ranquil.state().waiting,
                                       null, { timeout: 30000 });
         assert.deepStrictEqual(problems, []);

@@ -58,6 +58,7 @@ async function load(asyncify) {
         fetch(new URL('sources.json', base)).then((r) => r.text()),
         bytes('prebuilt/layer.a'), bytes('prebuilt/imports.txt'), bytes('prebuilt/program_names.o'),
         bytes('prebuilt/resources.o'), bytes('prebuilt/ranquil.ico'), bytes('prebuilt/source_index.o'),
+        bytes('prebuilt/program_sources.o'),
         ...toolchain.PROGRAM_SOURCES.map((f) => bytes('prebuilt/' + f.replace(/\.cpp$/, '.o'))),
     ]);
     sources = JSON.parse(sourceText);
@@ -65,8 +66,9 @@ async function load(asyncify) {
         'prebuilt/layer.a': objects[0], 'prebuilt/imports.txt': objects[1],
         'prebuilt/program_names.o': objects[2], 'prebuilt/resources.o': objects[3],
         'prebuilt/ranquil.ico': objects[4], 'prebuilt/source_index.o': objects[5],
+        'prebuilt/program_sources.o': objects[6],
     };
-    toolchain.PROGRAM_SOURCES.forEach((f, i) => { prebuilt['prebuilt/' + f.replace(/\.cpp$/, '.o')] = objects[6 + i]; });
+    toolchain.PROGRAM_SOURCES.forEach((f, i) => { prebuilt['prebuilt/' + f.replace(/\.cpp$/, '.o')] = objects[7 + i]; });
     /* The compiler itself: about 100 MB, the first time from the network. */
     await module.runLLVM(null, {}, {
         fetchProgress: ({ doneLength, totalLength }) =>
@@ -103,7 +105,7 @@ async function build(files, asyncify) {
 
     const compile = async (path, object) => {
         const key = JSON.stringify(toolchain.PROGRAM_HEADERS.map((h) => files[h])) + '\n' + tree_text(tree, path) +
-            (path.endsWith('source_index.cpp') ? tree_text(tree, 'platform/program/program_sources.inc') : '');
+            (path.endsWith('program_sources.cpp') ? tree_text(tree, 'platform/program/program_sources.inc') : '');
         const last = compiled.get(path);
         if (last && last.key === key) {
             toolchain.putFile(tree, object, last.object);
@@ -136,15 +138,17 @@ async function build(files, asyncify) {
     } else {
         objects.push('prebuilt/program_names.o');
     }
-    /* The program's sources built in, for the trace's places: the reader's, once changed. */
+    /* The program's sources built in, for the trace's places: the reader's, once changed.
+     * Only their table is compiled again; what reads it is the shipped object. */
+    objects.push('prebuilt/source_index.o');
     const sourcesChanged = toolchain.PROGRAM_SOURCES.concat(toolchain.PROGRAM_HEADERS)
         .some((f) => files[f] !== sources.program[f]);
     if (sourcesChanged) {
         toolchain.putFile(tree, 'platform/program/program_sources.inc', toolchain.sourcesTable(files));
-        ok = (await compile('platform/program/source_index.cpp', 'obj/source_index.o')) && ok;
-        objects.push('obj/source_index.o');
+        ok = (await compile('platform/program/program_sources.cpp', 'obj/program_sources.o')) && ok;
+        objects.push('obj/program_sources.o');
     } else {
-        objects.push('prebuilt/source_index.o');
+        objects.push('prebuilt/program_sources.o');
     }
     if (files[toolchain.RESOURCE_SCRIPT] !== sources.program[toolchain.RESOURCE_SCRIPT] || changedHeaders) {
         const res = await compileResources(tree, prebuilt['prebuilt/ranquil.ico'].slice(), log, run, bytesOf);

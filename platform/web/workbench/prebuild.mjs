@@ -5,7 +5,9 @@
  *   prebuilt/layer.a          the dialog services and the page's front end
  *   prebuilt/src/*.o          the program's own objects, as shipped
  *   prebuilt/program_names.o  the program's names for the trace
- *   prebuilt/source_index.o   the shipped sources' places, for the stepper
+ *   prebuilt/source_index.o   what the trace and the stepper read from the sources
+ *   prebuilt/program_sources.o  the shipped sources built in (the reader's build
+ *                             compiles this small table again once a file changes)
  *   prebuilt/resources.o      the shipped resource script, compiled
  *   prebuilt/rc.wasm          the project's resource compiler (tools/rc)
  *   prebuilt/ranquil.ico      the icon that the script names
@@ -155,6 +157,7 @@ if (!isMainThread) {
     const jobs = LAYER_SOURCES.map((f) => [f, 'obj/' + f.replace(/\.cpp$/, '.o')]);
     jobs.push(['platform/program/program_names.cpp', 'obj/program_names.o']);
     jobs.push(['platform/program/source_index.cpp', 'obj/source_index.o']);
+    jobs.push(['platform/program/program_sources.cpp', 'obj/program_sources.o']);
     jobs.push(['platform/resources/embedded_resources.cpp', 'obj/resources.o']);
     for (const f of toolchain.PROGRAM_SOURCES) jobs.push([f, 'obj/' + f.replace(/\.cpp$/, '.o')]);
     const rcObjects = toolchain.RC_SOURCES.map((f) => 'obj/rc/' + path.basename(f, '.cpp') + '.o');
@@ -191,6 +194,7 @@ if (!isMainThread) {
     fs.writeFileSync(path.join(prebuilt, 'layer.a'), archived['layer.a']);
     fs.writeFileSync(path.join(prebuilt, 'program_names.o'), objects['obj/program_names.o']);
     fs.writeFileSync(path.join(prebuilt, 'source_index.o'), objects['obj/source_index.o']);
+    fs.writeFileSync(path.join(prebuilt, 'program_sources.o'), objects['obj/program_sources.o']);
     fs.writeFileSync(path.join(prebuilt, 'resources.o'), objects['obj/resources.o']);
     fs.writeFileSync(path.join(prebuilt, 'rc.wasm'), rcLinked['rc.wasm']);
     fs.copyFileSync(path.join(root, 'res', 'ranquil.ico'), path.join(prebuilt, 'ranquil.ico'));
@@ -215,7 +219,7 @@ if (!isMainThread) {
     for (const dir of ['platform/include', 'platform/core', 'platform/resources', 'platform/text',
                        'platform/program', 'platform/web/workbench/include']) addHeaders(dir);
     headers['platform/program/program_names.cpp'] = text('platform/program/program_names.cpp');
-    headers['platform/program/source_index.cpp'] = text('platform/program/source_index.cpp');
+    headers['platform/program/program_sources.cpp'] = text('platform/program/program_sources.cpp');
     const program = {};
     for (const f of toolchain.PROGRAM_SOURCES.concat(toolchain.PROGRAM_HEADERS, [toolchain.RESOURCE_SCRIPT])) {
         program[f] = text(f);
