@@ -436,4 +436,69 @@ describe('the workbench', () => {
         }
         await page.close();
     });
+
+    it('steps through the reader\'s own build: its files in the source pane, a breakpoint on a line ' +
+       'that the edit moved, Step, Continue, and Stop while held', async () => {
+        const { page, problems } = await openWorkbench(context, served.url);
+        try {
+            /* A line before the Add command's body: every line of it moves down by one. */
+            await replace(page, 'src/main_dialog.cpp', 'case IDC_ADD:', 'case IDC_ADD:\n/* the name typed goes to the list */');
+            assert.match(await buildAndRun(page), /the program runs\.$/);
+            await waitForProgram(page);
+            await clickOn(page, '(d) => d.querySelector(".stepper-toggle")', null, 'the source\'s button');
+            await page.waitForFunction(() => /the name typed goes to the list/.test(
+                (document.querySelector('#stepper-line-65') || {}).textContent));
+            const line67 = await textOf(page, '#stepper-line-67');
+            assert.match(line67, /^67\s+SendDlgItemMessageA\(hDlg, IDC_LIST, LB_ADDSTRING/, 'the reader\'s line 67');
+            await clickOn(page, '(d) => d.querySelector("#stepper-line-67")', null, 'line 67');
+            await page.waitForFunction(() => document.querySelector('#stepper-line-67').classList.contains('breakpoint'));
+
+            /* A name added: the program stops at the reader's line 67, its windows held. */
+            await clickOn(page, '(d) => d.querySelector("#desktop")', null, 'the desktop'); /* the keys to the dialog */
+            await page.waitForFunction(() => window.ranquil.hasKeys());
+            await page.keyboard.type('Ada');
+            await page.keyboard.press('Enter');
+            const held = async () => {
+                await page.waitForFunction(() => window.ranquil.stepper.stop, null, { timeout: 15000 });
+                return page.evaluate(() => {
+                    const p = window.ranquil.stepper.stop.point;
+                    return { file: p.file, line: p.line, text: p.text,
+                             marked: [...document.querySelectorAll('.stepper-line.stopped')].map((r) => r.dataset.line) };
+                });
+            };
+            let at = await held();
+            assert.deepStrictEqual([at.file, at.line, at.marked], ['src/main_dialog.cpp', 67, ['67']]);
+            assert.match(at.text, /LB_ADDSTRING/);
+            assert.match(await textOf(page, '.stepper-status'), /main_dialog\.cpp, line 67/);
+
+            /* Step: on to the reader's next line. */
+            await clickButton(page, 'Step');
+            await page.waitForFunction(() => window.ranquil.stepper.stop && window.ranquil.stepper.stop.point.line !== 67,
+                                       null, { timeout: 15000 });
+            at = await held();
+            assert.deepStrictEqual([at.line, at.marked], [68, ['68']]);
+            assert.match(at.text, /SetDlgItemTextA/);
+
+            /* Continue: the name is added, and the program waits for input again. */
+            await clickButton(page, 'Continue');
+            await page.waitForFunction(() => !window.ranquil.stepper.held() && window.ranquil.state().waiting &&
+                window.ranquil.state().windows[0].controls.some((c) => (c.items || []).includes('Ada')),
+                                       null, { timeout: 15000 });
+
+            /* Held at the breakpoint again, Stop ends the program, and the stepper lets go. */
+            await page.keyboard.type('Bo');
+            await page.keyboard.press('Enter');
+            at = await held();
+            assert.strictEqual(at.line, 67);
+            await stop(page);
+            await page.waitForFunction(() => !window.ranquil.stepper.held() &&
+                                       document.querySelector('.stepper-held').hidden &&
+                                       document.querySelector('.stepper-status').textContent === 'The program is not running.');
+            assert.deepStrictEqual(problems, []);
+        } finally {
+            /* The stepper's pane and breakpoint are kept in the browser's storage: not for the other cases. */
+            await page.evaluate(() => localStorage.removeItem('ranquil.stepper')).catch(() => {});
+            await page.close();
+        }
+    });
 });

@@ -29,6 +29,12 @@
  * The stepper needs the trace's step points, so a trace runs while this
  * pane is open, even with the trace pane closed; closed, it costs the
  * program nothing.
+ *
+ * The program is the run-only page's, or the reader's own build, run by
+ * the workbench in a worker (program_runner.js stands in for it here, with
+ * the same calls): the pane then shows the reader's files as built. The
+ * breakpoints are kept by file and line across builds, as an editor keeps
+ * them.
  */
 (function () {
     'use strict';
@@ -181,12 +187,15 @@
             return this.open ? 1 : 0;
         }
 
+        /* The run ends (the workbench's Stop ends it even while it is held). */
         detach(module) {
             if (this.module !== module) return;
             this.module = null;
             this.stop = null;
             this.waiting = null;
             this.current = null;
+            this.banner.hidden = true;
+            this.page.desktop.classList.remove('held');
             this.showLines();
             this.showState();
         }

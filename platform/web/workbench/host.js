@@ -85,7 +85,7 @@ export async function runProgram(wasmModule, page, options = {}) {
     ]);
     instance = await WebAssembly.instantiate(wasmModule, { env: calls, wasi_snapshot_preview1: wasi.wasiImport });
     for (const name of Object.keys(instance.exports)) {
-        if (name.startsWith('ranquil_trace_')) Module['_' + name] = instance.exports[name];
+        if (/^ranquil_(trace|stepper)_/.test(name)) Module['_' + name] = instance.exports[name];
     }
     if (options.onModule) options.onModule(Module);
     wasi.inst = instance;

@@ -2,8 +2,11 @@
  * The main thread's side of the program's worker (program_worker.js): the
  * page (RanquilPage) does what the program asked, in order, and hands the
  * program its queued input whenever the program waits, as page.js does for
- * the run-only program. The trace pane sees the program as it sees the
- * run-only one; its calls go to the worker.
+ * the run-only program. The trace pane and the stepper see the program as
+ * they see the run-only one; their calls go to the worker. What the stepper
+ * asks to be told at once (the sources, where the program waits) has come
+ * with the worker's messages; at a stop, its answer goes back when the
+ * reader gives it.
  */
 /* What the program asks of the page and needs answered at once. */
 function viewOf(page) {
@@ -16,6 +19,7 @@ export class ProgramRunner {
         this.fontUrl = fontUrl;
         this.worker = null;
         this.finish = null;
+        this.detach = () => {};
     }
 
     /* Runs the module on the page: resolves with the exit code, rejects with a crash. */
@@ -33,8 +37,19 @@ export class ProgramRunner {
             const program = { page };
             for (const name of ['take', 'held', 'start', 'stop', 'clear']) program['_ranquil_trace_' + name] = trace(name);
             const pane = page.tracePane || null;
+            const stepper = page.stepper || null;
+            const told = { sources: '[]', where: '' };
+            program._ranquil_stepper_sources = () => stepper.told('sources', told.sources);
+            program._ranquil_stepper_where = () => stepper.told('where', told.where);
+            for (const name of ['open', 'go', 'break']) {
+                program['_ranquil_stepper_' + name] = (...args) => worker.postMessage({ type: 'stepper', name, args });
+            }
+            /* Ended, stopped or crashed: the stepper holds this program no more. */
+            const detach = () => stepper && stepper.detach(program);
+            this.detach = detach;
             const done = () => {
                 worker.terminate();
+                detach();
                 if (this.worker === worker) this.worker = null;
             };
             worker.onmessage = async (e) => {
@@ -45,9 +60,19 @@ export class ProgramRunner {
                         if (name === 'paneAttach') pane && pane.attach(program, args[0]);
                         else if (name === 'paneLines') pane && pane.lines(...args);
                         else if (name === 'paneDetach') pane && pane.detach(program);
+                        else if (name === 'stepperAttach') {
+                            told.sources = args[0];
+                            const open = stepper.attach(program);
+                            /* Opened or closed since the start: the program is told. */
+                            if (open !== (started.open ? 1 : 0)) program._ranquil_stepper_open(open);
+                        } else if (name === 'stepperDetach') detach();
                         else page[name](...args);
                     }
+                } else if (m.type === 'stop') {
+                    const command = await stepper.stopped(m.point);
+                    if (this.worker === worker) worker.postMessage({ type: 'resume', command });
                 } else if (m.type === 'wait') {
+                    told.where = m.where;
                     await page.waitForInput();
                     if (this.worker !== worker) return;
                     const events = [];
@@ -67,8 +92,10 @@ export class ProgramRunner {
                 done();
                 reject(new Error(e.message || 'the program\'s worker failed'));
             };
+            const started = stepper ? { open: !!stepper.open, breakpoints: [...stepper.breakpoints].map((k) => stepper.splitKey(k)) }
+                : null;
             worker.postMessage({ type: 'start', module, view: viewOf(page), font: this.fontUrl,
-                                 pane: pane ? { open: !!pane.open, filter: pane.filter } : null });
+                                 pane: pane ? { open: !!pane.open, filter: pane.filter } : null, stepper: started });
         });
     }
 
@@ -81,6 +108,7 @@ export class ProgramRunner {
         if (!this.worker) return false;
         this.worker.terminate();
         this.worker = null;
+        this.detach();
         const finish = this.finish;
         this.finish = null;
         if (finish) finish(null);

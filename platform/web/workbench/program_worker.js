@@ -12,12 +12,24 @@
  * same canvas measuring as page.js's, and the trace pane's state as it was
  * when the program started.
  *
- * Messages in:  { type: 'start', module, view, font, pane: { open, filter } | null }
+ * The source pane's stepper (page/stepper.js) steps through this program
+ * as through the run-only one: its sources (the reader's, as built) go to
+ * the page when the program attaches, where it stands goes with each wait,
+ * and at a stop the program waits here until the page sends the reader's
+ * command; the pane's own calls (open, break, go) come in while it waits.
+ *
+ * Messages in:  { type: 'start', module, view, font, pane: { open, filter } | null,
+ *                 stepper: { open, breakpoints: [[file, line]...] } | null }
  *               { type: 'events', events, view }  the page's input
  *   (view: the page's scale and desktop size, which the program reads at once)
  *               { type: 'trace', name, args }   the trace pane calls the program
+ *               { type: 'stepper', name, args } the stepper calls the program
+ *               { type: 'resume', command }     the reader's command at a stop
  * Messages out: { type: 'calls', calls: [[name, args]...], held }
- *               { type: 'wait' }                after the calls: the program waits for input
+ *                 (among them stepperAttach [sources] and stepperDetach [])
+ *               { type: 'wait', where }         after the calls: the program waits for input
+ *                 (where: the stepper's JSON of the place it waits at, or '')
+ *               { type: 'stop', point }         after the calls: the program is held at a step point
  *               { type: 'exit', code } / { type: 'crash', message, frames }
  */
 import { runProgram, describeCrash } from './host.js';
@@ -33,6 +45,8 @@ let events = [];
 let wake = null;
 let module = null;
 let view = null; /* the page's scale and desktop size, as of its last message */
+let resume = null; /* the program held at a step point: answers the reader's command */
+let stepping = null; /* the program, while attached to the stepper */
 
 function flush() {
     const held = module && module._ranquil_trace_held ? module._ranquil_trace_held() : 0;
@@ -49,7 +63,7 @@ function makePage(start) {
         desktopSize: () => view.desktop,
         waitForInput() {
             flush();
-            self.postMessage({ type: 'wait' });
+            self.postMessage({ type: 'wait', where: where() });
             return new Promise((resolve) => { wake = resolve; });
         },
         nextEvent: () => events.shift() || null,
@@ -76,7 +90,46 @@ function makePage(start) {
             detach: () => calls.push(['paneDetach', []]),
         };
     }
+    if (start.stepper) page.stepper = makeStepper(start.stepper);
     return page;
+}
+
+/* The stepper as the program sees it (page.stepper, as stepper.cpp calls it). */
+let told = {};
+function makeStepper(start) {
+    return {
+        attach(program) {
+            stepping = program;
+            program._ranquil_stepper_sources();
+            const names = JSON.parse(told.sources).map((s) => s.name);
+            /* Set at once, for the points passed before the program first waits. */
+            for (const [file, line] of start.breakpoints) {
+                if (names.includes(file)) program._ranquil_stepper_break(names.indexOf(file), line, 1);
+            }
+            calls.push(['stepperAttach', [told.sources]]);
+            return start.open ? 1 : 0;
+        },
+        told(what, json) {
+            told[what] = json;
+        },
+        stopped(point) {
+            flush();
+            self.postMessage({ type: 'stop', point });
+            return new Promise((resolve) => { resume = resolve; });
+        },
+        detach() {
+            stepping = null;
+            calls.push(['stepperDetach', []]);
+        },
+    };
+}
+
+/* Where the program waits, for the stepper's pane: '' while it is not attached. */
+function where() {
+    if (!stepping) return '';
+    told.where = '';
+    stepping._ranquil_stepper_where();
+    return told.where;
 }
 
 self.onmessage = async (e) => {
@@ -93,6 +146,13 @@ self.onmessage = async (e) => {
         /* Only while the program waits, as on the page. */
         if (module && module['_ranquil_trace_' + m.name]) module['_ranquil_trace_' + m.name](...m.args);
         flush();
+    } else if (m.type === 'stepper') {
+        /* While the program waits or is held, as on the page. */
+        if (stepping) stepping['_ranquil_stepper_' + m.name](...m.args);
+    } else if (m.type === 'resume') {
+        const r = resume;
+        resume = null;
+        if (r) r(m.command);
     } else if (m.type === 'start') {
         view = m.view;
         try {

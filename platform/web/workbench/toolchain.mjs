@@ -32,10 +32,11 @@ export function compileArgs(file, object) {
     return ['clang++'].concat(COMPILE_OPTIONS, ['-c', file, '-o', object]);
 }
 
-/* What the page calls in the program: the trace pane's functions, and the
- * allocator for the texts of the page's events. */
+/* What the page calls in the program: the trace pane's and the stepper's
+ * functions, and the allocator for the texts of the page's events. */
 const EXPORTS = ['ranquil_trace_take', 'ranquil_trace_held', 'ranquil_trace_start', 'ranquil_trace_stop',
-                 'ranquil_trace_clear', 'malloc', 'free'];
+                 'ranquil_trace_clear', 'ranquil_stepper_open', 'ranquil_stepper_go', 'ranquil_stepper_break',
+                 'ranquil_stepper_where', 'ranquil_stepper_sources', 'malloc', 'free'];
 
 /*
  * The link: the program's objects, the prebuilt layer, the imports that the
