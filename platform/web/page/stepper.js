@@ -176,6 +176,7 @@
             this.stop = null;
             this.waiting = null;
             this.current = null;
+            this.unmarkHeld(); /* another build may start while one is held (the workbench's) */
             this.call('sources');
             for (const key of this.breakpoints) {
                 const [file, line] = this.splitKey(key);
@@ -194,8 +195,7 @@
             this.stop = null;
             this.waiting = null;
             this.current = null;
-            this.banner.hidden = true;
-            this.page.desktop.classList.remove('held');
+            this.unmarkHeld();
             this.showLines();
             this.showState();
         }
@@ -268,8 +268,7 @@
             } else {
                 return;
             }
-            this.banner.hidden = true;
-            this.page.desktop.classList.remove('held');
+            this.unmarkHeld();
             this.showState();
             if (this.focusTaken && this.page.running) this.page.focusKeys();
             this.focusTaken = false;
@@ -298,6 +297,12 @@
                 this.stepButton.focus();
                 this.focusTaken = true;
             }
+        }
+
+        /* The program runs again, or no more: the banner and the desktop's mark go. */
+        unmarkHeld() {
+            this.banner.hidden = true;
+            this.page.desktop.classList.remove('held');
         }
 
         heldText(point, refused) {
