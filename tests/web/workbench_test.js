@@ -4,9 +4,10 @@
  * the page by the in-browser compiler and run there; the same files built natively; the same scenario
  * files passed by both. Then what a reader can get wrong: a compile error
  * (at its line, in the compiler's words), a program that crashes, and
- * links with edits (shown, never run unasked; a broken one refused). And
- * the build and run in a browser without JavaScript Promise Integration
- * (taken from the page before it starts).
+ * links with edits (shown, never run unasked; a broken one refused). The
+ * build and run in a browser without JavaScript Promise Integration
+ * (taken from the page before it starts). And the source pane's stepper
+ * in the reader's build, at a line that the edit moved.
  *
  *   node --test tests/web/workbench_test.js
  *     (the page from build/page or $RANQUIL_WEB_DIR; the native layer from
@@ -65,6 +66,12 @@ async function clickOn(page, find, arg, what) {
 function clickButton(page, text) {
     return clickOn(page, '(d, t) => [...d.querySelectorAll("button")].find((b) => b.textContent.trim() === t && !b.hidden)',
                    text, 'button "' + text + '"');
+}
+
+/* One of the stepper's buttons (the trace pane has a Pause of its own). */
+function stepperButton(page, text) {
+    return clickOn(page, '(d, t) => [...d.querySelectorAll(".stepper-tools button")].find((b) => b.textContent === t)',
+                   text, 'the stepper\'s ' + text);
 }
 
 function clickTab(page, file) {
@@ -438,7 +445,7 @@ describe('the workbench', () => {
     });
 
     it('steps through the reader\'s own build: its files in the source pane, a breakpoint on a line ' +
-       'that the edit moved, Step, Continue, and Stop while held', async () => {
+       'that the edit moved, Step, Continue, Pause, Step over, and Stop while held', async () => {
         const { page, problems } = await openWorkbench(context, served.url);
         try {
             /* A line before the Add command's body: every line of it moves down by one. */
@@ -472,7 +479,7 @@ describe('the workbench', () => {
             assert.match(await textOf(page, '.stepper-status'), /main_dialog\.cpp, line 67/);
 
             /* Step: on to the reader's next line. */
-            await clickButton(page, 'Step');
+            await stepperButton(page, 'Step');
             await page.waitForFunction(() => window.ranquil.stepper.stop && window.ranquil.stepper.stop.point.line !== 67,
                                        null, { timeout: 15000 });
             at = await held();
@@ -480,16 +487,29 @@ describe('the workbench', () => {
             assert.match(at.text, /SetDlgItemTextA/);
 
             /* Continue: the name is added, and the program waits for input again. */
-            await clickButton(page, 'Continue');
+            await stepperButton(page, 'Continue');
             await page.waitForFunction(() => !window.ranquil.stepper.held() && window.ranquil.state().waiting &&
                 window.ranquil.state().windows[0].controls.some((c) => (c.items || []).includes('Ada')),
                                        null, { timeout: 15000 });
 
-            /* Held at the breakpoint again, Stop ends the program, and the stepper lets go. */
+            /* Pause where the program waits: a click on its window is refused; Continue. */
+            await stepperButton(page, 'Pause');
+            await page.waitForFunction(() => window.ranquil.stepper.waiting);
+            await clickOn(page, '(d) => d.querySelector(".window canvas")', null, 'the main window');
+            await page.waitForFunction(() => document.querySelector('.stepper-held.refused:not([hidden])'));
+            await stepperButton(page, 'Continue');
+
+            /* Held at the breakpoint again, Step over, then Stop ends the program, and the stepper lets go. */
+            await clickOn(page, '(d) => d.querySelector("#desktop")', null, 'the desktop');
+            await page.waitForFunction(() => window.ranquil.hasKeys() && !window.ranquil.stepper.held());
             await page.keyboard.type('Bo');
             await page.keyboard.press('Enter');
             at = await held();
             assert.strictEqual(at.line, 67);
+            await stepperButton(page, 'Step over');
+            await page.waitForFunction(() => window.ranquil.stepper.stop && window.ranquil.stepper.stop.point.line !== 67,
+                                       null, { timeout: 15000 });
+            assert.strictEqual((await held()).line, 68);
             await stop(page);
             await page.waitForFunction(() => !window.ranquil.stepper.held() &&
                                        document.querySelector('.stepper-held').hidden &&
