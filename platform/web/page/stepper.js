@@ -238,10 +238,12 @@
         }
 
         setOpen(open) {
-            if (!open && this.held()) this.go(COMMAND.continue); /* a closed stepper holds nothing */
             this.open = open;
             this.save();
+            /* The program told first: a reader's build hears of it in its worker
+             * before it goes on, so that closed, it stops nowhere. */
             this.call('open', open ? 1 : 0);
+            if (!open && this.held()) this.go(COMMAND.continue); /* a closed stepper holds nothing */
             this.showOpen();
             if (open) this.idle();
         }
