@@ -38,6 +38,9 @@ export class ProgramRunner {
             for (const name of ['take', 'held', 'start', 'stop', 'clear']) program['_ranquil_trace_' + name] = trace(name);
             const pane = page.tracePane || null;
             const stepper = page.stepper || null;
+            /* The stepper as the program starts: its breakpoints are set before the first wait. */
+            const started = stepper ? { open: !!stepper.open, breakpoints: [...stepper.breakpoints].map((k) => stepper.splitKey(k)) }
+                : null;
             const told = { sources: '[]', where: '' };
             program._ranquil_stepper_sources = () => stepper.told('sources', told.sources);
             program._ranquil_stepper_where = () => stepper.told('where', told.where);
@@ -92,8 +95,6 @@ export class ProgramRunner {
                 done();
                 reject(new Error(e.message || 'the program\'s worker failed'));
             };
-            const started = stepper ? { open: !!stepper.open, breakpoints: [...stepper.breakpoints].map((k) => stepper.splitKey(k)) }
-                : null;
             worker.postMessage({ type: 'start', module, view: viewOf(page), font: this.fontUrl,
                                  pane: pane ? { open: !!pane.open, filter: pane.filter } : null, stepper: started });
         });
