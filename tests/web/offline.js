@@ -36,34 +36,43 @@ async function stoppableServer(dir) {
     return served;
 }
 
-/* The caches of the page's origin: { name: [path of each file, from the page's folder] }. */
-function cachesOf(page) {
-    return page.evaluate(async () => {
+/* The caches of the page's origin: { name: [path of each file, from the page's folder] }.
+ * Only the caches named in read (all, if none is given) are opened for their files, the
+ * others are listed with null: opening a cache that a worker deletes meanwhile would make
+ * it again, empty, and leave it there. */
+function cachesOf(page, read) {
+    return page.evaluate(async (read) => {
         const out = {};
         for (const name of await caches.keys()) {
+            if (read && !read.includes(name)) {
+                out[name] = null;
+                continue;
+            }
             const keys = await (await caches.open(name)).keys();
             out[name] = keys.map((r) => r.url.slice(location.origin.length + 1)).sort();
         }
         return out;
-    });
+    }, read || null);
 }
 
 /* Waits until test(caches) holds (a worker installs, stores a file, deletes
- * an old cache: the caches are looked at again every tenth of a second). */
-async function waitForCaches(page, test, what, timeout = 60000) {
+ * an old cache: the caches are looked at again every tenth of a second);
+ * read as for cachesOf. */
+async function waitForCaches(page, test, what, timeout = 60000, read = null) {
     const until = Date.now() + timeout;
     for (;;) {
-        const now = await cachesOf(page);
+        const now = await cachesOf(page, read);
         if (test(now)) return now;
         if (Date.now() > until) throw new Error('timed out waiting for ' + what + ': ' + JSON.stringify(now));
         await page.evaluate(() => new Promise((done) => setTimeout(done, 100)));
     }
 }
 
-/* Waits until the page is controlled by a service worker. */
+/* Waits until the page is controlled by a service worker. Generous: a worker that takes
+ * over a kept compiler checks its 100 MB before it activates, slow on a busy machine. */
 function waitForWorker(page) {
     return page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller &&
-                                navigator.serviceWorker.controller.state === 'activated', null, { timeout: 30000 });
+                                navigator.serviceWorker.controller.state === 'activated', null, { timeout: 120000 });
 }
 
 /* The service worker's groups, as the build wrote them into it. */

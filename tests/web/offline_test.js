@@ -117,7 +117,8 @@ describe('the page offline', () => {
         await waitForProgram(page);
         assert.strictEqual(await page.evaluate(() => window.ranquilNewBuild), true,
                            'the old worker gave the new build\'s index.html its own page.js');
-        const kept = await waitForCaches(page, (c) => newCache in c && !(oldCache in c), 'the new build\'s cache');
+        const kept = await waitForCaches(page, (c) => newCache in c && !(oldCache in c), 'the new build\'s cache',
+                                         60000, [newCache]);
         assert.deepStrictEqual(Object.keys(kept), [newCache]);
         assert.deepStrictEqual(kept[newCache], Object.keys(groups.page.files).sort());
 
@@ -144,7 +145,7 @@ describe('the page offline', () => {
         await page.goto(server.url);
         await waitForWorker(page);
         const now = await waitForCaches(page, (c) => (c[groups.compiler.cache] || []).length === kept.length + 1,
-                                        'the compiler\'s cache');
+                                        'the compiler\'s cache', 120000, [groups.compiler.cache]);
         assert.ok(!('ranquil-workbench-1' in now), 'the old cache is gone');
         assert.deepStrictEqual(fetched.filter((f) => kept.includes(f)), [], 'nothing of the kept compiler fetched again');
         server.log = null;

@@ -70,7 +70,8 @@ describe('the workbench offline', () => {
                                { done: unpacked, total: unpacked });
         /* Kept: every file of the workbench and its compiler. */
         await waitForCaches(page, (c) => [groups.workbench, groups.compiler].every((g) =>
-            c[g.cache] && c[g.cache].length === Object.keys(g.files).length), 'the workbench\'s files kept');
+            c[g.cache] && c[g.cache].length === Object.keys(g.files).length), 'the workbench\'s files kept', 60000,
+            [groups.workbench.cache, groups.compiler.cache]);
         await page.close();
 
         await server.stop();

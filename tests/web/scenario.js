@@ -174,14 +174,23 @@ class Runner {
         return this.page.evaluate(([x, y]) => window.ranquil.pointOf(x, y), [w.client[0] + x, w.client[1] + y]);
     }
 
-    /* A press soon after a click at the same place would make a double-click of two steps. */
+    /* A press soon after a click at the same place would make a double-click of two steps.
+     * The time between them is the page's, as its events carry it: on a busy machine an
+     * event can reach the page late, so the wait is counted from when the page got the
+     * last release, not from when it was sent. */
     async waitForSingle(point) {
         const last = this.lastClick;
+        await this.page.evaluate(() => {
+            if (window.ranquilTestLastUp !== undefined) return;
+            window.ranquilTestLastUp = null;
+            window.addEventListener('pointerup', (e) => { window.ranquilTestLastUp = e.timeStamp; }, true);
+        });
         if (last && last.x === point[0] && last.y === point[1]) {
-            const wait = DOUBLE_CLICK_MS - (Date.now() - last.at);
-            if (wait > 0) await new Promise((done) => setTimeout(done, wait));
+            await this.page.waitForFunction((ms) => window.ranquilTestLastUp === null ||
+                                            performance.now() - window.ranquilTestLastUp >= ms,
+                                            DOUBLE_CLICK_MS, { timeout: 10000, polling: 20 });
         }
-        this.lastClick = { x: point[0], y: point[1], at: Date.now() };
+        this.lastClick = { x: point[0], y: point[1] };
     }
 
     async clickAt(point, count = 1) {
